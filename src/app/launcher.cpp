@@ -1,0 +1,384 @@
+#include "launcher.h"
+
+#include "shell.h"
+
+#include "dictionary/searchpanel.h"
+#include "numerology/numerologywindows.h"
+#include "platform/guard.h"
+#include "platform/twips.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QSvgRenderer>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace lune {
+
+// A strip that paints an SVG scaled to its whole area.
+class PictureStrip : public QWidget
+{
+public:
+    PictureStrip(const QString &image, QWidget *parent)
+        : QWidget(parent), m_renderer(image, this)
+    {
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        m_renderer.render(&p, rect());
+    }
+
+private:
+    QSvgRenderer m_renderer;
+};
+
+// A welcome caption; reports clicks and pointer moves to the launcher.
+class CaptionLabel : public QLabel
+{
+public:
+    CaptionLabel(Launcher *launcher, int index, const QString &text, QWidget *parent)
+        : QLabel(text, parent), m_launcher(launcher), m_index(index)
+    {
+        setObjectName(QStringLiteral("lblCaption_%1").arg(index));
+        setMouseTracking(true);
+        if (index >= 3)
+            setCursor(Qt::PointingHandCursor);
+    }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *e) override
+    {
+        if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()))
+            guarded(window(), [this] { m_launcher->lblCaption_Click(m_index); });
+    }
+    void mouseMoveEvent(QMouseEvent *) override { m_launcher->lblCaption_MouseMove(m_index); }
+
+private:
+    Launcher *m_launcher;
+    int m_index;
+};
+
+static const char *const kCaptions[6] = {
+    "Welcome to Lune Dream",
+    "Welcome to the fabulous world of Dreams? Who wouldn't want to understand the meanings of "
+    "their dreams? Then worry no more. Help is at your finger tips with Lune Dream software. "
+    "Understand your dreams better and live a better life.",
+    "Lune Dream includes the following programs",
+    "Dream Dictionary",
+    "Dream Interpretation",
+    "Inner Dreams Number",
+};
+
+Launcher::Launcher(QWidget *parent)
+    : QMainWindow(parent)
+{
+    setObjectName(QStringLiteral("frmMDI"));
+    setWindowTitle(kSuiteTitle);
+    setWindowIcon(QIcon(QStringLiteral(":/images/lunedream.svg")));
+    buildMenus();
+
+    auto *central = new QWidget(this);
+    central->setObjectName(QStringLiteral("launcherClient"));
+    auto *column = new QVBoxLayout(central);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    Picture6 = new PictureStrip(QStringLiteral(":/images/banner.svg"), central);
+    Picture6->setObjectName(QStringLiteral("Picture6"));
+    Picture6->setFixedHeight(twipsToPx(560));
+    column->addWidget(Picture6);
+
+    Picture1 = new PictureStrip(QStringLiteral(":/images/strip.svg"), central);
+    Picture1->setObjectName(QStringLiteral("Picture1"));
+    Picture1->setFixedHeight(twipsToPx(900));
+    picButtonContainer = new QFrame(Picture1);
+    picButtonContainer->setObjectName(QStringLiteral("picButtonContainer"));
+    picButtonContainer->setAttribute(Qt::WA_TranslucentBackground);
+    auto *buttons = new QHBoxLayout(picButtonContainer);
+    buttons->setContentsMargins(0, 0, 0, 0);
+    buttons->setSpacing(twipsToPx(120));
+    auto *decoLeft = new PictureStrip(QStringLiteral(":/images/deco-left.svg"), picButtonContainer);
+    decoLeft->setFixedSize(twipsToPx(810), twipsToPx(540));
+    buttons->addWidget(decoLeft);
+    static const char *const kPrograms[3] = {"Dream Dictionary", "Dream Interpretation",
+                                             "Inner Dreams Number"};
+    for (int i = 0; i < 3; ++i) {
+        auto *b = new QPushButton(QString::fromLatin1(kPrograms[i]), picButtonContainer);
+        b->setObjectName(QStringLiteral("cmdSelectOption_%1").arg(i));
+        b->setMinimumSize(twipsToPx(2400), twipsToPx(540));
+        connect(b, &QPushButton::clicked, this,
+                [this, i] { guarded(this, [this, i] { cmdSelectOption_Click(i); }); });
+        cmdSelectOption[size_t(i)] = b;
+    }
+    // Left to right: Dream Interpretation, Dream Dictionary, Inner Dreams Number.
+    buttons->addWidget(cmdSelectOption[1]);
+    buttons->addWidget(cmdSelectOption[0]);
+    buttons->addWidget(cmdSelectOption[2]);
+    auto *decoRight = new PictureStrip(QStringLiteral(":/images/deco-right.svg"), picButtonContainer);
+    decoRight->setFixedSize(twipsToPx(810), twipsToPx(540));
+    buttons->addWidget(decoRight);
+    picButtonContainer->adjustSize();
+    column->addWidget(Picture1);
+
+    auto *body = new QHBoxLayout;
+    body->setContentsMargins(0, 0, 0, 0);
+    body->setSpacing(0);
+    picLeft = new SearchPanel(central);
+    txtKey = picLeft->txtKey;
+    lstKeys = picLeft->lstKeys;
+    body->addWidget(picLeft);
+
+    auto *right = new QVBoxLayout;
+    right->setContentsMargins(0, 0, 0, 0);
+    picMain = new QWidget(central);
+    picMain->setObjectName(QStringLiteral("picMain"));
+    picMain->setMouseTracking(true);
+    picMain->installEventFilter(this);
+    picMain->setAutoFillBackground(true);
+    buildWelcome();
+    right->addWidget(picMain, 1);
+    frmWorkArea = new QMdiArea(central);
+    frmWorkArea->setObjectName(QStringLiteral("frmWorkArea"));
+    frmWorkArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    frmWorkArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    frmWorkArea->setBackground(QColor(0x2b, 0x28, 0x4a));
+    frmWorkArea->hide();
+    right->addWidget(frmWorkArea, 1);
+    body->addLayout(right, 1);
+    column->addLayout(body, 1);
+
+    auto *bottom = new QWidget(central);
+    bottom->setObjectName(QStringLiteral("picBottom"));
+    auto *bottomRow = new QHBoxLayout(bottom);
+    bottomRow->setContentsMargins(twipsToPx(60), twipsToPx(45), twipsToPx(120), twipsToPx(45));
+    bottomRow->addStretch(1);
+    cmdMdiExit = new QPushButton(QStringLiteral("&Exit"), bottom);
+    cmdMdiExit->setObjectName(QStringLiteral("cmdMdiExit"));
+    cmdMdiExit->setMinimumWidth(twipsToPx(1215));
+    connect(cmdMdiExit, &QPushButton::clicked, this, [this] { guarded(this, [this] { close(); }); });
+    bottomRow->addWidget(cmdMdiExit);
+    column->addWidget(bottom);
+
+    setCentralWidget(central);
+    setProgramHost(this);
+    resize(1024, 740);
+}
+
+Launcher::~Launcher()
+{
+    if (programHost() == this)
+        setProgramHost(nullptr);
+}
+
+void Launcher::buildMenus()
+{
+    mnuFile = menuBar()->addMenu(QStringLiteral("&File"));
+    mnuFile->setObjectName(QStringLiteral("mnuFile"));
+    mnuExit = mnuFile->addAction(QStringLiteral("E&xit"));
+    mnuExit->setObjectName(QStringLiteral("mnuExit"));
+    connect(mnuExit, &QAction::triggered, this, [this] { ignoringErrors([this] { close(); }); });
+
+    mnuHelp = menuBar()->addMenu(QStringLiteral("&Help"));
+    mnuHelp->setObjectName(QStringLiteral("mnuHelp"));
+    mnuOnline = mnuHelp->addAction(QStringLiteral("&Online Help"));
+    mnuOnline->setObjectName(QStringLiteral("mnuOnline"));
+    connect(mnuOnline, &QAction::triggered, this, [] { ignoringErrors([] { OpenHelpPage(); }); });
+    mnuVisit = mnuHelp->addAction(QStringLiteral("&Visit Us Online"));
+    mnuVisit->setObjectName(QStringLiteral("mnuVisit"));
+    connect(mnuVisit, &QAction::triggered, this, [] { ignoringErrors([] { OpenHomePage(); }); });
+    mnuHelp->addSeparator()->setObjectName(QStringLiteral("mnuSep1"));
+    mnuUpdate = mnuHelp->addAction(QStringLiteral("Check for Software &Update"));
+    mnuUpdate->setObjectName(QStringLiteral("mnuUpdate"));
+    connect(mnuUpdate, &QAction::triggered, this, [] { ignoringErrors([] { OpenDownloadPage(); }); });
+    mnuHelp->addSeparator()->setObjectName(QStringLiteral("mnuSep2"));
+    mnuAbout = mnuHelp->addAction(QStringLiteral("&About Software"));
+    mnuAbout->setObjectName(QStringLiteral("mnuAbout"));
+    connect(mnuAbout, &QAction::triggered, this, [this] { ignoringErrors([this] { ShowAboutBox(this); }); });
+}
+
+void Launcher::buildWelcome()
+{
+    QPalette pal = picMain->palette();
+    pal.setColor(QPalette::Window, QColor(0x1f, 0x1c, 0x3a));
+    pal.setColor(QPalette::WindowText, QColor(0xe8, 0xe6, 0xf5));
+    picMain->setPalette(pal);
+    for (int i = 0; i < 6; ++i) {
+        auto *label = new CaptionLabel(this, i, QString::fromLatin1(kCaptions[i]), picMain);
+        QFont f = label->font();
+        switch (i) {
+        case 0:
+            f.setPointSizeF(f.pointSizeF() * 2.0);
+            f.setBold(true);
+            break;
+        case 1:
+            label->setWordWrap(true);
+            label->setAlignment(Qt::AlignHCenter);
+            label->setFixedWidth(twipsToPx(8400));
+            f.setPointSizeF(f.pointSizeF() * 1.15);
+            break;
+        case 2:
+            f.setPointSizeF(f.pointSizeF() * 1.2);
+            f.setItalic(true);
+            break;
+        default:
+            f.setPointSizeF(f.pointSizeF() * 1.5);
+            label->setStyleSheet(QStringLiteral("color: #f3d27a;"));
+            break;
+        }
+        label->setFont(f);
+        label->adjustSize();
+        lblCaption[size_t(i)] = label;
+    }
+}
+
+void Launcher::centreCaptions()
+{
+    // Centred across the panel, stacked from the top.
+    int top = twipsToPx(600);
+    for (int i = 0; i < 6; ++i) {
+        CaptionLabel *label = lblCaption[size_t(i)];
+        label->adjustSize();
+        label->move((picMain->width() - label->width()) / 2, top);
+        top += label->height() + twipsToPx(i == 2 ? 360 : 300);
+    }
+}
+
+void Launcher::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (!m_loaded) {
+        m_loaded = true;
+        picButtonContainer->move((Picture1->width() - picButtonContainer->width()) / 2,
+                                 (Picture1->height() - picButtonContainer->height()) / 2);
+    }
+}
+
+bool Launcher::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == picMain) {
+        if (event->type() == QEvent::MouseMove)
+            picMain_MouseMove();
+        else if (event->type() == QEvent::Resize)
+            centreCaptions();
+    } else if (watched == Picture1 && event->type() == QEvent::Resize) {
+        picButtonContainer->move((Picture1->width() - picButtonContainer->width()) / 2,
+                                 (Picture1->height() - picButtonContainer->height()) / 2);
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void Launcher::setWelcomeVisible(bool visible)
+{
+    picMain->setVisible(visible);
+    frmWorkArea->setVisible(!visible);
+}
+
+bool Launcher::welcomeVisible() const
+{
+    return !picMain->isHidden();
+}
+
+void Launcher::CloseProgramWindows()
+{
+    static const char *const kOrder[] = {
+        "frmDreamDictionaryMain",        "frmDreamDictionaryPB",
+        "frmDreamInterpretationKeyUpdate", "frmDreamInterpretationKeywords",
+        "frmDreamInterpretationMain",    "frmInnerDrmOrPerNoDisplay",
+        "frmInnerDreamsNumberMain",      "frmInnerDrmOrPerNoDisplay",
+    };
+    for (const char *name : kOrder)
+        ProgramWindows::unload(QString::fromLatin1(name));
+}
+
+void Launcher::OpenDreamDictionary()
+{
+    setWelcomeVisible(false);
+    // The meaning viewer joins here once it is built.
+    picLeft->show();
+    lstKeys->clear();
+    FillAllKeys(lstKeys);
+    lstKeys->setColumnWidth(0, lstKeys->width() - twipsToPx(200));
+}
+
+void Launcher::OpenDreamInterpretation()
+{
+    setWelcomeVisible(false);
+    // The journal window joins here once it is built.
+    picLeft->hide();
+}
+
+void Launcher::OpenInnerDreamsNumber()
+{
+    setWelcomeVisible(false);
+    auto *w = ProgramWindows::instance<InnerDreamsNumberWindow>(QStringLiteral("frmInnerDreamsNumberMain"));
+    w->showWindow();
+    w->placeCentredTop();
+    picLeft->hide();
+}
+
+void Launcher::cmdSelectOption_Click(int index)
+{
+    CloseProgramWindows();
+    setWelcomeVisible(false);
+    switch (index) {
+    case 0: OpenDreamDictionary(); break;
+    case 1: OpenDreamInterpretation(); break;
+    case 2: OpenInnerDreamsNumber(); break;
+    default: break;
+    }
+}
+
+void Launcher::lblCaption_Click(int index)
+{
+    CloseProgramWindows();
+    switch (index) {
+    case 3: OpenDreamDictionary(); break;
+    case 4: OpenDreamInterpretation(); break;
+    case 5: OpenInnerDreamsNumber(); break;
+    default: break;
+    }
+}
+
+void Launcher::lblCaption_MouseMove(int index)
+{
+    if (index < 3 || index > 5)
+        return;
+    QFont f = lblCaption[size_t(index)]->font();
+    f.setUnderline(true);
+    lblCaption[size_t(index)]->setFont(f);
+}
+
+void Launcher::picMain_MouseMove()
+{
+    for (CaptionLabel *label : lblCaption) {
+        QFont f = label->font();
+        f.setUnderline(false);
+        label->setFont(f);
+    }
+}
+
+void Launcher::closeEvent(QCloseEvent *event)
+{
+    // Shut-down: child windows go with the launcher, then everything else.
+    ignoringErrors([this] {
+        const auto subs = frmWorkArea->subWindowList();
+        for (auto *sub : subs)
+            sub->close();
+    });
+    picLeft->hide();
+    event->accept();
+    QuitApplication();
+}
+
+} // namespace lune

@@ -1,0 +1,156 @@
+#include "programwindow.h"
+
+#include "platform/twips.h"
+
+#include <QCloseEvent>
+#include <QHash>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+
+namespace lune {
+
+namespace {
+ProgramHost *g_host = nullptr;
+
+QHash<QString, QPointer<ProgramWindow>> &loaded()
+{
+    static QHash<QString, QPointer<ProgramWindow>> windows;
+    return windows;
+}
+} // namespace
+
+void setProgramHost(ProgramHost *host)
+{
+    g_host = host;
+}
+
+ProgramHost *programHost()
+{
+    return g_host;
+}
+
+ProgramWindow::ProgramWindow(const QString &name, QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(name);
+}
+
+ProgramWindow::~ProgramWindow()
+{
+    ProgramWindows::forget(this);
+}
+
+QWidget *ProgramWindow::frameWindow() const
+{
+    if (m_sub)
+        return m_sub;
+    return const_cast<ProgramWindow *>(this);
+}
+
+void ProgramWindow::showWindow()
+{
+    if (m_sub) {
+        m_sub->show();
+        m_sub->raise();
+    } else {
+        show();
+    }
+}
+
+void ProgramWindow::hideWindow()
+{
+    frameWindow()->hide();
+}
+
+bool ProgramWindow::isShown() const
+{
+    return !frameWindow()->isHidden();
+}
+
+void ProgramWindow::unload()
+{
+    if (m_unloaded)
+        return;
+    if (m_sub)
+        m_sub->close();
+    else
+        close();
+}
+
+void ProgramWindow::placeCentredTop()
+{
+    QWidget *f = frameWindow();
+    f->move((screenWidthPx() - f->width()) / 2, 0);
+}
+
+void ProgramWindow::resizeOuter(int width, int height)
+{
+    QWidget *f = frameWindow();
+    f->resize(width, height);
+}
+
+void ProgramWindow::closeEvent(QCloseEvent *event)
+{
+    if (m_unloaded) {
+        event->accept();
+        return;
+    }
+    m_unloaded = true;
+    ProgramWindows::forget(this);
+    onUnload();
+    event->accept();
+    if (!m_sub)
+        deleteLater();
+}
+
+ProgramWindow *ProgramWindows::find(const QString &name)
+{
+    auto it = loaded().find(name);
+    if (it == loaded().end())
+        return nullptr;
+    if (!*it) {
+        loaded().erase(it);
+        return nullptr;
+    }
+    return it->data();
+}
+
+void ProgramWindows::unload(const QString &name)
+{
+    if (ProgramWindow *w = find(name))
+        w->unload();
+}
+
+void ProgramWindows::load(ProgramWindow *w)
+{
+    loaded().insert(w->objectName(), w);
+    if (ProgramHost *host = programHost(); host && host->workArea()) {
+        QMdiSubWindow *sub = host->workArea()->addSubWindow(w);
+        sub->setAttribute(Qt::WA_DeleteOnClose);
+        sub->setWindowTitle(w->windowTitle());
+        sub->setWindowIcon(w->windowIcon());
+        w->m_sub = sub;
+    }
+    // A child window becomes visible the moment it is loaded, also when its
+    // load step fails (the error still reaches the caller).
+    try {
+        w->onLoad();
+    } catch (...) {
+        w->showWindow();
+        throw;
+    }
+    w->showWindow();
+}
+
+void ProgramWindows::forget(ProgramWindow *w)
+{
+    auto &map = loaded();
+    for (auto it = map.begin(); it != map.end();) {
+        if (it->isNull() || it->data() == w)
+            it = map.erase(it);
+        else
+            ++it;
+    }
+}
+
+} // namespace lune

@@ -1,0 +1,89 @@
+#pragma once
+// Program windows: single program-wide instances addressed by name, created on
+// first use and hosted as child windows in the launcher's work area.
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+class QMdiArea;
+class QMdiSubWindow;
+
+namespace lune {
+
+// What the launcher offers its program windows.
+class ProgramHost
+{
+public:
+    virtual ~ProgramHost() = default;
+    virtual QMdiArea *workArea() = 0;
+    // The welcome panel picMain.
+    virtual void setWelcomeVisible(bool visible) = 0;
+    virtual bool welcomeVisible() const = 0;
+};
+
+void setProgramHost(ProgramHost *host);
+ProgramHost *programHost();
+
+class ProgramWindow : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit ProgramWindow(const QString &name, QWidget *parent = nullptr);
+    ~ProgramWindow() override;
+
+    // Shows the window modeless.
+    void showWindow();
+    void hideWindow();
+    bool isShown() const;
+    // Closes the window for good: its unload handler runs and the instance goes.
+    void unload();
+    // Left edge at (screen width - width) / 2, top edge at 0.
+    void placeCentredTop();
+    // Outer size (frame included), in pixels.
+    void resizeOuter(int width, int height);
+    QWidget *frameWindow() const;
+
+protected:
+    // The window's load step: runs once, when the window is loaded.
+    virtual void onLoad() {}
+    // The window's unload handler.
+    virtual void onUnload() {}
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    friend class ProgramWindows;
+    QPointer<QMdiSubWindow> m_sub;
+    bool m_unloaded = false;
+};
+
+class ProgramWindows
+{
+public:
+    // The loaded instance named name, or nullptr.
+    static ProgramWindow *find(const QString &name);
+    static bool isLoaded(const QString &name) { return find(name) != nullptr; }
+
+    // The instance named name, loaded (created and placed in the work area,
+    // where it becomes visible) when it is not loaded yet.
+    template<typename W>
+    static W *instance(const QString &name)
+    {
+        if (auto *w = qobject_cast<W *>(find(name)))
+            return w;
+        auto *w = new W;
+        w->setObjectName(name);
+        load(w);
+        return w;
+    }
+
+    // Unloading a window that is not loaded does nothing.
+    static void unload(const QString &name);
+
+private:
+    friend class ProgramWindow;
+    static void load(ProgramWindow *w);
+    static void forget(ProgramWindow *w);
+};
+
+} // namespace lune

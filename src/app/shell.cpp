@@ -1,0 +1,91 @@
+#include "shell.h"
+
+#include "aboutbox.h"
+#include "reminder.h"
+
+#include "platform/guard.h"
+#include "platform/platform.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QUrl>
+#include <QWidget>
+
+namespace lune {
+
+QString HomePageAddress()
+{
+    return QStringLiteral(LUNE_HOME_PAGE);
+}
+
+QString HelpPageAddress()
+{
+    const QString configured = QStringLiteral(LUNE_HELP_PAGE);
+    if (!configured.isEmpty())
+        return configured;
+    // The guide installed beside the program works offline.
+    return QUrl::fromLocalFile(QDir(QCoreApplication::applicationDirPath())
+                                   .filePath(QStringLiteral("help/index.html")))
+        .toString();
+}
+
+QString DownloadPageAddress()
+{
+    return QStringLiteral(LUNE_DOWNLOAD_PAGE);
+}
+
+void OpenHelpPage()
+{
+    platform().openAddress(HelpPageAddress());
+}
+
+void OpenHomePage()
+{
+    platform().openAddress(HomePageAddress());
+}
+
+void OpenDownloadPage()
+{
+    platform().openAddress(DownloadPageAddress());
+}
+
+void RemindOfUpdate(QWidget *parent)
+{
+    Platform &p = platform();
+    const QDate today = p.today();
+    const auto stored = readReminderDate(p.setting(kReminderSettingKey));
+    switch (decideReminder(stored, today)) {
+    case ReminderDecision::Nothing:
+        return;
+    case ReminderDecision::StoreToday:
+        p.setSetting(kReminderSettingKey, reminderValue(today));
+        return;
+    case ReminderDecision::Ask: {
+        const bool yes = p.message(parent,
+                                   QStringLiteral("There maybe an update to this software available\r"
+                                                  "Do you want to check for an update?"),
+                                   MsgIcon::Information, MsgButtons::YesNo)
+            == MsgAnswer::Yes;
+        p.setSetting(kReminderSettingKey, reminderValue(today));
+        if (yes)
+            OpenDownloadPage();
+        return;
+    }
+    }
+}
+
+void ShowAboutBox(QWidget *parent)
+{
+    AboutBox box(parent);
+    box.exec();
+}
+
+void QuitApplication()
+{
+    const auto windows = QApplication::topLevelWidgets();
+    for (QWidget *w : windows)
+        ignoringErrors([w] { w->close(); });
+    QCoreApplication::exit(0);
+}
+
+} // namespace lune

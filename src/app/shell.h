@@ -1,0 +1,27 @@
+#pragma once
+// Operations shared by the launcher and the program windows: the three web
+// pages, the update reminder, the About box and the end of the program.
+
+#include <QString>
+
+class QWidget;
+
+namespace lune {
+
+inline const QString kSuiteTitle = QStringLiteral("Lune Dream v1.25");
+
+QString HomePageAddress();
+QString HelpPageAddress();
+QString DownloadPageAddress();
+
+void OpenHelpPage();
+void OpenHomePage();
+void OpenDownloadPage();
+
+void RemindOfUpdate(QWidget *parent = nullptr);
+void ShowAboutBox(QWidget *parent = nullptr);
+
+// Closes every top-level window, ignoring errors, and ends the event loop.
+void QuitApplication();
+
+} // namespace lune

@@ -1,0 +1,35 @@
+#include "startup.h"
+
+#include "launcher.h"
+#include "shell.h"
+
+#include "platform/application.h"
+#include "platform/guard.h"
+#include "platform/platform.h"
+
+namespace lune {
+
+int runLuneDream(int argc, char **argv)
+{
+    // The embedded browser shares the GL context with the widgets.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    Application app(argc, argv);
+    QCoreApplication::setApplicationName(kAppTitle);
+    QCoreApplication::setOrganizationName(kAppTitle);
+    QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/images/lunedream.svg")));
+    QGuiApplication::setDesktopFileName(QStringLiteral("lunedream"));
+
+    if (platform().previousInstanceRunning()) {
+        showInfo(nullptr, QStringLiteral("Application is already running"));
+        QuitApplication();
+        return 0;
+    }
+
+    ignoringErrors([] { RemindOfUpdate(); });
+
+    Launcher launcher;
+    launcher.showMaximized();
+    return app.exec();
+}
+
+} // namespace lune

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+struct sqlite3;
+
+namespace lune::data {
+
+// PBKDF2-HMAC-SHA256 (RFC 8018).
+QByteArray pbkdf2Sha256(const QByteArray& password, const QByteArray& salt, int iterations,
+                        int length);
+
+// Raw 256-bit SQLCipher key for a store password. Derived once per process and
+// password: SQLCipher's own derivation would cost tens of milliseconds on every open.
+QByteArray storeKey(const QString& password);
+
+// Keys a freshly opened SQLCipher connection; must be its first statement.
+// The store-building command uses the same call, so its stores open here.
+void applyStoreKey(sqlite3* db, const QString& password);
+
+} // namespace lune::data

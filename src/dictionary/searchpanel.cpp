@@ -1,0 +1,99 @@
+#include "searchpanel.h"
+
+#include "data/database.h"
+#include "data/schema.h"
+#include "platform/twips.h"
+
+#include <QButtonGroup>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTreeWidget>
+
+namespace lune {
+
+namespace {
+void place(QWidget *w, int left, int top, int width, int height)
+{
+    w->setGeometry(twipsToPx(left), twipsToPx(top), twipsToPx(width), twipsToPx(height));
+}
+} // namespace
+
+SearchPanel::SearchPanel(QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("picLeft"));
+    setFixedWidth(twipsToPx(2925));
+    setMinimumHeight(twipsToPx(8700));
+
+    optWildCard = new QRadioButton(QStringLiteral("Use WildCard (*)"), this);
+    optWildCard->setObjectName(QStringLiteral("optWildCard"));
+    // Its design top lies above the panel; keep it fully visible.
+    place(optWildCard, 90, 0, 2205, 285);
+    optExact = new QRadioButton(QStringLiteral("Exact Search"), this);
+    optExact->setObjectName(QStringLiteral("optExact"));
+    place(optExact, 90, 255, 2205, 315);
+    optGoogle = new QRadioButton(QStringLiteral("Google Search"), this);
+    optGoogle->setObjectName(QStringLiteral("optGoogle"));
+    place(optGoogle, 90, 540, 2205, 315);
+    auto *group = new QButtonGroup(this);
+    group->addButton(optWildCard);
+    group->addButton(optExact);
+    group->addButton(optGoogle);
+    optExact->setChecked(true);
+
+    Label1 = new QLabel(QStringLiteral("Type in the Key&word to find:"), this);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    place(Label1, 120, 840, 2445, 235);
+
+    txtKey = new QLineEdit(this);
+    txtKey->setObjectName(QStringLiteral("txtKey"));
+    place(txtKey, 60, 1110, 2775, 375);
+    Label1->setBuddy(txtKey);
+
+    cmdSearch = new QPushButton(QStringLiteral("&Search"), this);
+    cmdSearch->setObjectName(QStringLiteral("cmdSearch"));
+    place(cmdSearch, 60, 1500, 2775, 435);
+
+    lstKeys = new QTreeWidget(this);
+    lstKeys->setObjectName(QStringLiteral("lstKeys"));
+    lstKeys->setColumnCount(1);
+    lstKeys->setHeaderLabels({QStringLiteral("Keywords")});
+    lstKeys->setRootIsDecorated(false);
+    lstKeys->setUniformRowHeights(true);
+    lstKeys->header()->setStretchLastSection(false);
+    lstKeys->setColumnWidth(0, twipsToPx(2540));
+    place(lstKeys, 60, 1920, 2775, 6225);
+
+    cmdDisplay = new QPushButton(QStringLiteral("&Display"), this);
+    cmdDisplay->setObjectName(QStringLiteral("cmdDisplay"));
+    place(cmdDisplay, 60, 8160, 2775, 435);
+
+    setTabOrder(txtKey, cmdSearch);
+    setTabOrder(cmdSearch, lstKeys);
+    setTabOrder(lstKeys, cmdDisplay);
+}
+
+void FillAllKeys(QTreeWidget *list)
+{
+    data::ConnectionHandle connection;
+    data::RecordsetHandle keys;
+    data::ConnectDictionary(connection, data::StorePath(data::kDictionaryFile));
+    data::QueryDictionary(keys, connection, data::kSelectDictionary);
+    // Counted walk, table order.
+    const int count = keys->RecordCount();
+    QList<QTreeWidgetItem *> items;
+    items.reserve(count);
+    if (count != 0) {
+        keys->MoveFirst();
+        for (int i = 0; i < count; ++i) {
+            items.append(new QTreeWidgetItem(QStringList{keys->value(QStringLiteral("Key")).toString()}));
+            keys->MoveNext();
+        }
+    }
+    list->addTopLevelItems(items);
+}
+
+} // namespace lune

@@ -1,0 +1,34 @@
+#include "fakeplatform.h"
+
+namespace lune {
+
+MsgAnswer FakePlatform::message(QWidget *, const QString &text, MsgIcon icon, MsgButtons buttons)
+{
+    shown.append({text, icon, buttons, kAppTitle});
+    if (!answers.empty()) {
+        const MsgAnswer a = answers.front();
+        answers.pop_front();
+        return a;
+    }
+    return buttons == MsgButtons::YesNo ? MsgAnswer::No : MsgAnswer::Ok;
+}
+
+QString FakePlatform::openFileName(QWidget *, const QString &, const QString &filter)
+{
+    fileFilters.append(filter);
+    if (fileNames.empty())
+        return QString();
+    QString name = fileNames.front();
+    fileNames.pop_front();
+    return name;
+}
+
+FakePlatform *FakePlatform::install()
+{
+    auto fake = std::make_unique<FakePlatform>();
+    FakePlatform *raw = fake.get();
+    setPlatform(std::move(fake));
+    return raw;
+}
+
+} // namespace lune

@@ -1,0 +1,59 @@
+#pragma once
+// A platform for tests: answers are queued in advance and everything the
+// program asked of the outside world is recorded.
+
+#include "platform.h"
+
+#include <QList>
+#include <QMap>
+#include <QStringList>
+#include <deque>
+
+namespace lune {
+
+class FakePlatform : public Platform
+{
+public:
+    struct Shown
+    {
+        QString text;
+        MsgIcon icon;
+        MsgButtons buttons;
+        QString caption;
+    };
+
+    MsgAnswer message(QWidget *parent, const QString &text, MsgIcon icon,
+                      MsgButtons buttons) override;
+    void openAddress(const QString &address) override { opened.append(address); }
+    void webSearch(const QString &text, const QString &site) override
+    {
+        searches.append({text, site});
+    }
+    bool internetConnected() override { return connected; }
+    QDate today() override { return todayDate; }
+    QVariant setting(const QString &key) override { return settings.value(key); }
+    void setSetting(const QString &key, const QVariant &value) override
+    {
+        settings.insert(key, value);
+    }
+    bool previousInstanceRunning() override { return previousInstance; }
+    QString openFileName(QWidget *, const QString &, const QString &filter) override;
+    bool choosePrinter(QWidget *, QPrinter *) override { return printerAnswer; }
+
+    // Installs a fresh fake as the program's platform and returns it.
+    static FakePlatform *install();
+
+    std::deque<MsgAnswer> answers; // unqueued: Ok, or No for a question
+    QList<Shown> shown;
+    QStringList opened;
+    QList<QPair<QString, QString>> searches;
+    bool connected = true;
+    QDate todayDate = QDate(2026, 12, 12);
+    QMap<QString, QVariant> settings;
+    bool previousInstance = false;
+    std::deque<QString> fileNames;
+    QStringList fileFilters;
+    bool printerAnswer = false;
+};
+
+} // namespace lune

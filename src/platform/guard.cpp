@@ -1,0 +1,16 @@
+#include "guard.h"
+
+#include "platform.h"
+
+namespace lune {
+
+void reportError(QWidget *parent, const QString &description)
+{
+    try {
+        platform().message(parent, description, MsgIcon::Critical, MsgButtons::Ok);
+    } catch (...) {
+        // Nothing left to tell the user with.
+    }
+}
+
+} // namespace lune

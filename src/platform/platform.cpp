@@ -1,0 +1,45 @@
+#include "platform.h"
+
+#include "qtplatform.h"
+
+namespace lune {
+
+namespace {
+std::unique_ptr<Platform> &current()
+{
+    static std::unique_ptr<Platform> p;
+    return p;
+}
+} // namespace
+
+Platform &platform()
+{
+    auto &p = current();
+    if (!p)
+        p = std::make_unique<QtPlatform>();
+    return *p;
+}
+
+std::unique_ptr<Platform> setPlatform(std::unique_ptr<Platform> p)
+{
+    auto old = std::move(current());
+    current() = std::move(p);
+    return old;
+}
+
+void showInfo(QWidget *parent, const QString &text)
+{
+    platform().message(parent, text, MsgIcon::Information, MsgButtons::Ok);
+}
+
+void showExclamation(QWidget *parent, const QString &text)
+{
+    platform().message(parent, text, MsgIcon::Exclamation, MsgButtons::Ok);
+}
+
+bool askYesNo(QWidget *parent, const QString &text, MsgIcon icon)
+{
+    return platform().message(parent, text, icon, MsgButtons::YesNo) == MsgAnswer::Yes;
+}
+
+} // namespace lune

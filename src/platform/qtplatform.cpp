@@ -1,0 +1,139 @@
+#include "qtplatform.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QNetworkInformation>
+#include <QNetworkInterface>
+#include <QPrintDialog>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QUrl>
+#include <QUrlQuery>
+
+#include <unistd.h>
+
+namespace lune {
+
+QtPlatform::QtPlatform() = default;
+QtPlatform::~QtPlatform() = default;
+
+MsgAnswer QtPlatform::message(QWidget *parent, const QString &text, MsgIcon icon,
+                              MsgButtons buttons)
+{
+    QMessageBox box(parent);
+    box.setWindowTitle(kAppTitle);
+    box.setText(text);
+    switch (icon) {
+    case MsgIcon::Information: box.setIcon(QMessageBox::Information); break;
+    case MsgIcon::Exclamation: box.setIcon(QMessageBox::Warning); break;
+    case MsgIcon::Question: box.setIcon(QMessageBox::Question); break;
+    case MsgIcon::Critical: box.setIcon(QMessageBox::Critical); break;
+    }
+    if (buttons == MsgButtons::YesNo) {
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        box.setDefaultButton(QMessageBox::Yes);
+        return box.exec() == QMessageBox::Yes ? MsgAnswer::Yes : MsgAnswer::No;
+    }
+    box.setStandardButtons(QMessageBox::Ok);
+    box.exec();
+    return MsgAnswer::Ok;
+}
+
+void QtPlatform::openAddress(const QString &address)
+{
+    const QUrl url = QUrl::fromUserInput(address, QDir::currentPath(), QUrl::AssumeLocalFile);
+    if (url.isValid())
+        QDesktopServices::openUrl(url);
+}
+
+void QtPlatform::webSearch(const QString &text, const QString &site)
+{
+    QUrl url(QStringLiteral("https://www.google.com/search"));
+    QUrlQuery query;
+    QString q = text;
+    const QString host = QUrl(site).host();
+    if (!host.isEmpty())
+        q += QStringLiteral(" site:") + host;
+    query.addQueryItem(QStringLiteral("q"), QString::fromUtf8(QUrl::toPercentEncoding(q)));
+    url.setQuery(query);
+    QDesktopServices::openUrl(url);
+}
+
+bool QtPlatform::internetConnected()
+{
+    // NetworkManager is not on every machine; fall back to the interfaces.
+    if (QNetworkInformation::loadDefaultBackend() || QNetworkInformation::load(QNetworkInformation::Feature::Reachability)) {
+        if (auto *info = QNetworkInformation::instance()) {
+            if (info->reachability() != QNetworkInformation::Reachability::Unknown)
+                return info->reachability() == QNetworkInformation::Reachability::Online;
+        }
+    }
+    const auto interfaces = QNetworkInterface::allInterfaces();
+    for (const QNetworkInterface &iface : interfaces) {
+        const auto flags = iface.flags();
+        if (!(flags & QNetworkInterface::IsUp) || !(flags & QNetworkInterface::IsRunning)
+            || (flags & QNetworkInterface::IsLoopBack))
+            continue;
+        if (!iface.addressEntries().isEmpty())
+            return true;
+    }
+    return false;
+}
+
+QDate QtPlatform::today()
+{
+    return QDate::currentDate();
+}
+
+QVariant QtPlatform::setting(const QString &key)
+{
+    QSettings s(QSettings::IniFormat, QSettings::UserScope, kAppTitle, kAppTitle);
+    return s.value(QStringLiteral("Settings/") + key);
+}
+
+void QtPlatform::setSetting(const QString &key, const QVariant &value)
+{
+    QSettings s(QSettings::IniFormat, QSettings::UserScope, kAppTitle, kAppTitle);
+    s.setValue(QStringLiteral("Settings/") + key, value);
+    s.sync();
+}
+
+QString QtPlatform::instanceLockPath()
+{
+    QString dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (dir.isEmpty())
+        dir = QDir::tempPath();
+    return dir + QStringLiteral("/lunedream-%1.lock").arg(::getuid());
+}
+
+bool QtPlatform::previousInstanceRunning()
+{
+    if (m_instanceLock)
+        return false; // we hold it already
+    auto lock = std::make_unique<QLockFile>(instanceLockPath());
+    // Never stale by age: the lock lives as long as the program. A lock left by
+    // a crashed instance is recognised by its dead process id and taken over.
+    lock->setStaleLockTime(0);
+    if (!lock->tryLock(0)) {
+        if (lock->error() == QLockFile::LockFailedError)
+            return true;
+        return false; // cannot write the lock at all: do not keep the user out
+    }
+    m_instanceLock = std::move(lock);
+    return false;
+}
+
+QString QtPlatform::openFileName(QWidget *parent, const QString &caption, const QString &filter)
+{
+    return QFileDialog::getOpenFileName(parent, caption, QString(), filter);
+}
+
+bool QtPlatform::choosePrinter(QWidget *parent, QPrinter *printer)
+{
+    QPrintDialog dialog(printer, parent);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+} // namespace lune
