@@ -9,6 +9,19 @@
 
 namespace lune {
 
+std::unique_ptr<Launcher> startUp()
+{
+    if (platform().previousInstanceRunning()) {
+        showInfo(nullptr, QStringLiteral("Application is already running"));
+        QuitApplication();
+        return nullptr;
+    }
+    ignoringErrors([] { RemindOfUpdate(); });
+    auto launcher = std::make_unique<Launcher>();
+    launcher->showMaximized();
+    return launcher;
+}
+
 int runLuneDream(int argc, char **argv)
 {
     // The embedded browser shares the GL context with the widgets.
@@ -19,16 +32,9 @@ int runLuneDream(int argc, char **argv)
     QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/images/lunedream.svg")));
     QGuiApplication::setDesktopFileName(QStringLiteral("lunedream"));
 
-    if (platform().previousInstanceRunning()) {
-        showInfo(nullptr, QStringLiteral("Application is already running"));
-        QuitApplication();
+    auto launcher = startUp();
+    if (!launcher)
         return 0;
-    }
-
-    ignoringErrors([] { RemindOfUpdate(); });
-
-    Launcher launcher;
-    launcher.showMaximized();
     return app.exec();
 }
 

@@ -1,9 +1,16 @@
 #pragma once
+#include <memory>
 
 namespace lune {
 
-// Start-up in order: single-instance check, update reminder, launcher.
-// Returns the process exit code.
+class Launcher;
+
+// Start-up in order: the single-instance check, the update reminder, the
+// launcher shown. Returns nullptr when another instance runs: the user was
+// told and QuitApplication ran.
+std::unique_ptr<Launcher> startUp();
+
+// The whole program: returns the process exit code.
 int runLuneDream(int argc, char **argv);
 
 } // namespace lune
