@@ -69,7 +69,7 @@ public:
     template<typename W>
     static W *instance(const QString &name)
     {
-        if (auto *w = qobject_cast<W *>(find(name)))
+        if (auto *w = dynamic_cast<W *>(find(name)))
             return w;
         auto *w = new W;
         w->setObjectName(name);

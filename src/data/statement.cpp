@@ -4,6 +4,8 @@
 
 #include <sqlcipher/sqlite3.h>
 
+#include <limits>
+
 namespace lune::data {
 
 Statement::Statement(sqlite3* db, const QString& sql) : db_(db)

@@ -64,7 +64,8 @@ void QtPlatform::webSearch(const QString &text, const QString &site)
 bool QtPlatform::internetConnected()
 {
     // NetworkManager is not on every machine; fall back to the interfaces.
-    if (QNetworkInformation::loadDefaultBackend() || QNetworkInformation::load(QNetworkInformation::Feature::Reachability)) {
+    if (QNetworkInformation::loadDefaultBackend()
+        || QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability)) {
         if (auto *info = QNetworkInformation::instance()) {
             if (info->reachability() != QNetworkInformation::Reachability::Unknown)
                 return info->reachability() == QNetworkInformation::Reachability::Online;

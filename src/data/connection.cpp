@@ -1,0 +1,82 @@
+#include "connection.h"
+
+#include "error.h"
+#include "keying.h"
+#include "statement.h"
+
+#include <QFile>
+#include <QRegularExpression>
+
+#include <sqlcipher/sqlite3.h>
+
+namespace lune::data {
+
+void Connection::Closer::operator()(sqlite3* db) const
+{
+    sqlite3_close_v2(db);
+}
+
+Connection::Connection(const QString& connectionString)
+    : connectionString_(connectionString), path_(parameter(connectionString, QStringLiteral("DBQ")))
+{
+    // SQLite would quietly open a private temporary database for an empty name.
+    if (path_.isEmpty())
+        throw DbError(QString::fromUtf8(sqlite3_errstr(SQLITE_CANTOPEN)), SQLITE_CANTOPEN);
+
+    sqlite3* db = nullptr;
+    // Read-write where the file allows it (SQLite falls back to read-only), never create.
+    const int rc = sqlite3_open_v2(QFile::encodeName(path_).constData(), &db,
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX, nullptr);
+    db_.reset(db);
+    if (rc != SQLITE_OK)
+        throw DbError(db ? QString::fromUtf8(sqlite3_errmsg(db))
+                         : QString::fromUtf8(sqlite3_errstr(rc)),
+                      rc);
+
+    applyStoreKey(db, parameter(connectionString, QStringLiteral("PWD")));
+    // A wrong key or a file that is not a store only shows at the first read.
+    Statement check(db, QStringLiteral("SELECT count(*) FROM sqlite_master"));
+    check.step();
+}
+
+Connection::~Connection() = default;
+
+void Connection::exec(const QString& sql)
+{
+    char* error = nullptr;
+    const int rc = sqlite3_exec(db_.get(), sql.toUtf8().constData(), nullptr, nullptr, &error);
+    if (rc != SQLITE_OK) {
+        const QString message = QString::fromUtf8(error ? error : sqlite3_errmsg(db_.get()));
+        sqlite3_free(error);
+        throw DbError(message, rc);
+    }
+}
+
+QString Connection::makeConnectionString(const QString& path, const QString& password)
+{
+    return QStringLiteral("DRIVER=Microsoft Access Driver (*.mdb);") + QStringLiteral("UID=;PWD=")
+        + password + QStringLiteral(";DBQ=") + path;
+}
+
+QString Connection::parameter(const QString& connectionString, const QString& key)
+{
+    // A piece that does not start with "NAME=" belongs to the value before it,
+    // so a path holding ';' survives.
+    static const QRegularExpression keyPattern(QStringLiteral("^\\s*([A-Za-z][A-Za-z0-9 _]*)="));
+    QString value;
+    bool inKey = false;
+    const QStringList pieces = connectionString.split(QLatin1Char(';'));
+    for (const QString& piece : pieces) {
+        const QRegularExpressionMatch m = keyPattern.match(piece);
+        if (m.hasMatch()) {
+            inKey = m.captured(1).trimmed().compare(key, Qt::CaseInsensitive) == 0;
+            if (inKey)
+                value = piece.mid(m.capturedEnd(0));
+        } else if (inKey && !piece.isEmpty()) {
+            value += QLatin1Char(';') + piece;
+        }
+    }
+    return value;
+}
+
+} // namespace lune::data

@@ -1,0 +1,110 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace lune::data {
+
+class Connection;
+
+// The records a statement presents, walked one at a time like the program's
+// original recordsets. A plain "SELECT fields FROM table [ORDER BY ...]" is
+// updatable; any other statement (DISTINCT, ...) is read-only.
+//
+// Rows are fetched in one query per (re)load. Requery() and setFilter() only mark
+// the presented set stale; the next access runs one query under the filter then
+// in force, so "Requery, then filter" costs a single indexed lookup.
+class Recordset {
+public:
+    // Runs the statement; the first record becomes current. Throws DbError.
+    Recordset(std::shared_ptr<Connection> connection, const QString& statement);
+    ~Recordset();
+    Recordset(const Recordset&) = delete;
+    Recordset& operator=(const Recordset&) = delete;
+
+    const QString& statement() const { return statement_; }
+    const std::shared_ptr<Connection>& connection() const { return connection_; }
+    bool isReadOnly() const { return !updatable_; }
+    QStringList fieldNames() const { return fields_; }
+
+    // Number of records presented (under the filter in force).
+    int RecordCount();
+    void MoveFirst();
+    void MoveNext();
+    // True once past the last presented record, and on an empty set.
+    bool Eof();
+
+    // Field access by name, ignoring case. Throws DbError without a current record
+    // or for an unknown field ("no such column: X").
+    QVariant value(const QString& field);
+    // Changes the current or newly added record until Update().
+    void setValue(const QString& field, const QVariant& value);
+
+    void AddNew();
+    // Stores the new or changed record. A new record gets its Id from the store,
+    // readable right away, and stays current.
+    void Update();
+    void CancelUpdate();
+    void Delete();
+
+    // "" presents every record; "Field=number" and "Field='text'" ('' stands for
+    // one apostrophe; text ignores letter case) present the matching ones, the
+    // first becoming current. Anything else throws DbError and keeps the old filter.
+    void setFilter(const QString& filter);
+    QString filter() const { return filterText_; }
+
+    // Runs the statement again (on next access) so changes since become visible.
+    void Requery();
+
+private:
+    struct Filter {
+        QString column;  // quoted table column (updatable) ...
+        int field = -1;  // ... or presented field index (read-only)
+        QVariant value;
+        bool text = false;
+    };
+    enum class Edit { None, Existing, New };
+
+    void parseStatement();
+    void load();
+    void ensureFresh();
+    void commitPending();
+    int fieldIndex(const QString& name) const;
+    int rowCount() const;
+    void requireCurrent() const;
+    void requireUpdatable() const;
+    Filter parseFilter(const QString& text) const;
+    void readRow(qint64 rowid, std::size_t row);
+
+    std::shared_ptr<Connection> connection_;
+    QString statement_;
+
+    // Simple (updatable) form, rebuilt from checked identifiers.
+    bool updatable_ = false;
+    QString table_;                 // quoted
+    QString columnsSql_;            // "*" or quoted field list
+    QString orderSql_;              // "" or " ORDER BY ..."
+    QStringList tableColumns_;      // real column names
+    std::vector<QString> writeColumns_;  // quoted table column per presented field
+
+    QStringList fields_;
+    std::vector<qint64> rowids_;    // updatable form only
+    std::vector<QVariant> cells_;   // rowCount() * fields_.size()
+    int pos_ = 0;
+    bool currentDeleted_ = false;
+    bool stale_ = false;
+
+    QString filterText_;
+    std::optional<Filter> filter_;
+
+    Edit edit_ = Edit::None;
+    std::map<int, QVariant> pending_;  // presented field index -> new value
+};
+
+} // namespace lune::data

@@ -1,0 +1,221 @@
+// Web pages, update reminder, About box and program window hosting, through the
+// platform seam.
+#include "app/aboutbox.h"
+#include "app/programwindow.h"
+#include "app/reminder.h"
+#include "app/shell.h"
+#include "platform/fakeplatform.h"
+#include "platform/guard.h"
+
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QtTest>
+
+using namespace lune;
+
+namespace {
+const QString kQuestion = QStringLiteral(
+    "There maybe an update to this software available\rDo you want to check for an update?");
+
+struct TestHost : ProgramHost
+{
+    QMdiArea area;
+    bool welcome = true;
+    QMdiArea *workArea() override { return &area; }
+    void setWelcomeVisible(bool v) override { welcome = v; }
+    bool welcomeVisible() const override { return welcome; }
+};
+
+class CountingWindow : public ProgramWindow
+{
+public:
+    CountingWindow() : ProgramWindow(QString()) { setWindowTitle(QStringLiteral("Counting")); }
+    static inline int loads = 0;
+    static inline int unloads = 0;
+
+protected:
+    void onLoad() override { ++loads; }
+    void onUnload() override
+    {
+        ++unloads;
+        if (programHost())
+            programHost()->setWelcomeVisible(true);
+    }
+};
+} // namespace
+
+class TestShell : public QObject
+{
+    Q_OBJECT
+private:
+    FakePlatform *fake = nullptr;
+
+private slots:
+    void init() { fake = FakePlatform::install(); }
+
+    void firstStartStoresTodayWithoutAsking()
+    {
+        RemindOfUpdate();
+        QVERIFY(fake->shown.isEmpty());
+        QCOMPARE(readReminderDate(fake->settings.value(kReminderSettingKey)), fake->todayDate);
+    }
+
+    void reminderAnswers_data()
+    {
+        QTest::addColumn<int>("storedOffset");
+        QTest::addColumn<bool>("asked");
+        QTest::addColumn<bool>("answerYes");
+        QTest::newRow("14 days ago: quiet") << -14 << false << false;
+        QTest::newRow("15 days ago, Yes") << -15 << true << true;
+        QTest::newRow("15 days ago, No") << -15 << true << false;
+        QTest::newRow("20 days ahead, No") << 20 << true << false;
+    }
+    void reminderAnswers()
+    {
+        QFETCH(int, storedOffset);
+        QFETCH(bool, asked);
+        QFETCH(bool, answerYes);
+        const QDate stored = fake->todayDate.addDays(storedOffset);
+        fake->settings.insert(kReminderSettingKey, reminderValue(stored));
+        fake->answers.push_back(answerYes ? MsgAnswer::Yes : MsgAnswer::No);
+
+        RemindOfUpdate();
+
+        QCOMPARE(fake->shown.size(), asked ? 1 : 0);
+        if (asked) {
+            QCOMPARE(fake->shown[0].text, kQuestion);
+            QCOMPARE(fake->shown[0].buttons, MsgButtons::YesNo);
+            QCOMPARE(fake->shown[0].icon, MsgIcon::Information);
+            QCOMPARE(fake->shown[0].caption, QStringLiteral("Lune Dream"));
+            // Either answer stores today; only Yes opens the download page.
+            QCOMPARE(readReminderDate(fake->settings.value(kReminderSettingKey)), fake->todayDate);
+            QCOMPARE(fake->opened, answerYes ? QStringList{DownloadPageAddress()} : QStringList{});
+        } else {
+            QCOMPARE(readReminderDate(fake->settings.value(kReminderSettingKey)), stored);
+        }
+    }
+
+    void reminderAsksOnlyOnceIn15Days()
+    {
+        fake->settings.insert(kReminderSettingKey, reminderValue(fake->todayDate.addDays(-15)));
+        RemindOfUpdate();
+        RemindOfUpdate(); // e.g. the journal window loading right after start-up
+        QCOMPARE(fake->shown.size(), 1);
+    }
+
+    void unreadableStoredValueIsTreatedAsAbsent()
+    {
+        fake->settings.insert(kReminderSettingKey, QStringLiteral("garbage"));
+        RemindOfUpdate();
+        QVERIFY(fake->shown.isEmpty());
+        QCOMPARE(readReminderDate(fake->settings.value(kReminderSettingKey)), fake->todayDate);
+    }
+
+    void pagesOpenInTheDefaultBrowser()
+    {
+        OpenHelpPage();
+        OpenHomePage();
+        OpenDownloadPage();
+        QCOMPARE(fake->opened, (QStringList{HelpPageAddress(), HomePageAddress(), DownloadPageAddress()}));
+        QVERIFY(HomePageAddress().startsWith(QStringLiteral("https://")));
+        QVERIFY(DownloadPageAddress().startsWith(QStringLiteral("https://")));
+        // The shipped guide, so help works offline.
+        QVERIFY(HelpPageAddress().startsWith(QStringLiteral("file://")));
+        QVERIFY(HelpPageAddress().endsWith(QStringLiteral("/help/index.html")));
+    }
+
+    void aboutBoxContents()
+    {
+        AboutBox box;
+        QCOMPARE(box.objectName(), QStringLiteral("frmAbout"));
+        QCOMPARE(box.windowTitle(), QStringLiteral("Lune Dream v1.25"));
+        QCOMPARE(box.findChild<QLabel *>(QStringLiteral("Label2"))->text(), QStringLiteral("Lune Dream v1.25"));
+        QCOMPARE(box.findChild<QLabel *>(QStringLiteral("Label1"))->text(),
+                 QStringLiteral("Dreams are full of symbols and themes. Once you understand the meaning of "
+                                "symbols, you can accurately give a meaning to your dream. Lune Dream comprises "
+                                "of the Dream Interpretation software and the Dream Dictionary for your reference."));
+        auto *home = box.findChild<QLabel *>(QStringLiteral("lblHomePage"));
+        QTextDocument doc;
+        doc.setHtml(home->text());
+        QVERIFY(doc.toPlainText().endsWith(HomePageAddress()));
+        QVERIFY(box.findChild<QWidget *>(QStringLiteral("Picture1")));
+        QVERIFY(box.findChild<QWidget *>(QStringLiteral("Line1")));
+        QCOMPARE(box.findChild<QPushButton *>(QStringLiteral("cmdOK"))->text(), QStringLiteral("&OK"));
+
+        emit home->linkActivated(QStringLiteral("home"));
+        QCOMPARE(fake->opened, QStringList{HomePageAddress()});
+    }
+
+    void aboutBoxIsModalAndOkCloses()
+    {
+        bool sawModal = false;
+        QTimer::singleShot(0, this, [&] {
+            auto *box = qobject_cast<AboutBox *>(QApplication::activeModalWidget());
+            sawModal = box != nullptr;
+            if (box)
+                box->findChild<QPushButton *>(QStringLiteral("cmdOK"))->click();
+        });
+        ShowAboutBox(); // returns only when the box closes
+        QVERIFY(sawModal);
+    }
+
+    void guardedShowsTheDescriptionAndGoesOn()
+    {
+        const bool ok = guarded(nullptr, [] { throw std::runtime_error("no such table: dreams"); });
+        QVERIFY(!ok);
+        QCOMPARE(fake->shown.size(), 1);
+        QCOMPARE(fake->shown[0].text, QStringLiteral("no such table: dreams"));
+        QCOMPARE(fake->shown[0].caption, QStringLiteral("Lune Dream"));
+        QVERIFY(!ignoringErrors([] { throw std::runtime_error("x"); }));
+        QCOMPARE(fake->shown.size(), 1);
+    }
+
+    void programWindowsAreSingleInstancesAddressedByName()
+    {
+        TestHost host;
+        setProgramHost(&host);
+        CountingWindow::loads = CountingWindow::unloads = 0;
+
+        auto *w = ProgramWindows::instance<CountingWindow>(QStringLiteral("frmCounting"));
+        QCOMPARE(w->objectName(), QStringLiteral("frmCounting"));
+        QCOMPARE(ProgramWindows::instance<CountingWindow>(QStringLiteral("frmCounting")), w);
+        QCOMPARE(CountingWindow::loads, 1);
+        QCOMPARE(host.area.subWindowList().size(), 1);
+        QVERIFY(w->isShown()); // loaded means visible in the work area
+
+        host.welcome = false;
+        ProgramWindows::unload(QStringLiteral("frmCounting"));
+        QCOMPARE(CountingWindow::unloads, 1);
+        QVERIFY(host.welcome);
+        QVERIFY(!ProgramWindows::isLoaded(QStringLiteral("frmCounting")));
+        ProgramWindows::unload(QStringLiteral("frmCounting")); // not loaded: nothing
+        QCOMPARE(CountingWindow::unloads, 1);
+
+        // The next use loads a fresh instance.
+        auto *again = ProgramWindows::instance<CountingWindow>(QStringLiteral("frmCounting"));
+        QCOMPARE(CountingWindow::loads, 2);
+        QVERIFY(ProgramWindows::isLoaded(QStringLiteral("frmCounting")));
+        again->unload();
+        QTest::qWait(0);
+        setProgramHost(nullptr);
+    }
+
+    void closingTheChildWindowRunsTheUnloadHandler()
+    {
+        TestHost host;
+        setProgramHost(&host);
+        CountingWindow::unloads = 0;
+        auto *w = ProgramWindows::instance<CountingWindow>(QStringLiteral("frmCounting"));
+        host.welcome = false;
+        qobject_cast<QMdiSubWindow *>(w->frameWindow())->close(); // the window's close box
+        QCOMPARE(CountingWindow::unloads, 1);
+        QVERIFY(host.welcome);
+        QVERIFY(!ProgramWindows::isLoaded(QStringLiteral("frmCounting")));
+        setProgramHost(nullptr);
+    }
+};
+
+QTEST_MAIN(TestShell)
+#include "test_shell.moc"
