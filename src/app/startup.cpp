@@ -22,15 +22,20 @@ std::unique_ptr<Launcher> startUp()
     return launcher;
 }
 
+void configureApplication()
+{
+    QCoreApplication::setApplicationName(kAppTitle);
+    QCoreApplication::setOrganizationName(kAppTitle);
+    QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/images/lunedream.svg")));
+    QGuiApplication::setDesktopFileName(QStringLiteral("lunedream"));
+}
+
 int runLuneDream(int argc, char **argv)
 {
     // The embedded browser shares the GL context with the widgets.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     Application app(argc, argv);
-    QCoreApplication::setApplicationName(kAppTitle);
-    QCoreApplication::setOrganizationName(kAppTitle);
-    QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/images/lunedream.svg")));
-    QGuiApplication::setDesktopFileName(QStringLiteral("lunedream"));
+    configureApplication();
 
     auto launcher = startUp();
     if (!launcher)

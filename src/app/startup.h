@@ -10,6 +10,9 @@ class Launcher;
 // told and QuitApplication ran.
 std::unique_ptr<Launcher> startUp();
 
+// Names, icon and desktop entry of the running application.
+void configureApplication();
+
 // The whole program: returns the process exit code.
 int runLuneDream(int argc, char **argv);
 

@@ -1,7 +1,6 @@
 #include "searchpanel.h"
 
-#include "data/database.h"
-#include "data/schema.h"
+#include "data/store.h"
 #include "platform/twips.h"
 
 #include <QButtonGroup>

@@ -1,0 +1,280 @@
+// The launcher's start-up, layout, work-area states and handlers, driven through
+// the platform seam.
+#include "app/launcher.h"
+#include "app/programwindow.h"
+#include "app/reminder.h"
+#include "app/shell.h"
+#include "app/startup.h"
+#include "data/store.h"
+#include "dictionary/searchpanel.h"
+#include "platform/fakeplatform.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMenu>
+#include <QMenuBar>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+#include <QtTest>
+
+using namespace lune;
+
+namespace {
+// Table order on purpose not alphabetical: the list must keep it.
+const QStringList kKeys = {QStringLiteral("Snake"), QStringLiteral("Flying"), QStringLiteral("apple"),
+                           QStringLiteral("Flowers"), QStringLiteral("Snake")};
+
+QStringList listed(QTreeWidget *list)
+{
+    QStringList out;
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+        out << list->topLevelItem(i)->text(0);
+    return out;
+}
+} // namespace
+
+class TestLauncher : public QObject
+{
+    Q_OBJECT
+private:
+    QTemporaryDir stores;
+    QTemporaryDir empty;
+    FakePlatform *fake = nullptr;
+    std::unique_ptr<Launcher> launcher;
+
+    bool visibleIn(QWidget *w) const { return w->isVisibleTo(launcher.get()); }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(stores.isValid());
+        QFile src(stores.filePath(QStringLiteral("dream.tsv")));
+        QVERIFY(src.open(QIODevice::WriteOnly));
+        for (const QString &k : kKeys)
+            src.write((k + QStringLiteral("\thttps://example.org/") + k.toLower() + QStringLiteral("\n")).toUtf8());
+        src.close();
+        QProcess tool;
+        tool.start(QStringLiteral(LUNESTORE_PATH),
+                   {QStringLiteral("dictionary"), src.fileName(), stores.filePath(QStringLiteral("dream.dll"))});
+        QVERIFY(tool.waitForFinished(60000));
+        QVERIFY2(tool.exitCode() == 0, tool.readAllStandardError().constData());
+    }
+
+    void init()
+    {
+        fake = FakePlatform::install();
+        data::setProgramFolder(stores.path());
+        launcher = startUp();
+        QVERIFY(launcher);
+    }
+
+    void cleanup()
+    {
+        if (launcher)
+            launcher->CloseProgramWindows();
+        launcher.reset();
+        QTest::qWait(0);
+    }
+
+    void secondInstanceIsToldAndShowsNoLauncher()
+    {
+        launcher.reset();
+        fake = FakePlatform::install();
+        fake->previousInstance = true;
+        auto second = startUp();
+        QVERIFY(!second);
+        QCOMPARE(fake->shown.size(), 1);
+        QCOMPARE(fake->shown[0].text, QStringLiteral("Application is already running"));
+        QCOMPARE(fake->shown[0].icon, MsgIcon::Information);
+        QCOMPARE(fake->shown[0].buttons, MsgButtons::Ok);
+        // The reminder did not run either.
+        QVERIFY(!fake->settings.contains(kReminderSettingKey));
+    }
+
+    void startUpShowsTheWelcomeState()
+    {
+        QCOMPARE(launcher->objectName(), QStringLiteral("frmMDI"));
+        QCOMPARE(launcher->windowTitle(), QStringLiteral("Lune Dream v1.25"));
+        QVERIFY(launcher->isVisible());
+        QVERIFY(fake->settings.contains(kReminderSettingKey)); // the reminder ran first
+        QVERIFY(visibleIn(launcher->picMain));
+        QVERIFY(visibleIn(launcher->picLeft));
+        QVERIFY(launcher->findChild<QRadioButton *>(QStringLiteral("optExact"))->isChecked());
+        QCOMPARE(launcher->lstKeys->topLevelItemCount(), 0);
+        QVERIFY(launcher->workArea()->subWindowList().isEmpty());
+
+        const QStringList captions = {
+            QStringLiteral("Welcome to Lune Dream"),
+            QStringLiteral("Welcome to the fabulous world of Dreams? Who wouldn't want to understand the "
+                           "meanings of their dreams? Then worry no more. Help is at your finger tips with "
+                           "Lune Dream software. Understand your dreams better and live a better life."),
+            QStringLiteral("Lune Dream includes the following programs"),
+            QStringLiteral("Dream Dictionary"), QStringLiteral("Dream Interpretation"),
+            QStringLiteral("Inner Dreams Number")};
+        for (int i = 0; i < 6; ++i) {
+            auto *label = launcher->findChild<QLabel *>(QStringLiteral("lblCaption_%1").arg(i));
+            QVERIFY(label);
+            QCOMPARE(label->text(), captions[i]);
+            QVERIFY(visibleIn(label));
+        }
+        auto button = [&](int i) {
+            return launcher->findChild<QPushButton *>(QStringLiteral("cmdSelectOption_%1").arg(i));
+        };
+        QCOMPARE(button(0)->text(), QStringLiteral("Dream Dictionary"));
+        QCOMPARE(button(1)->text(), QStringLiteral("Dream Interpretation"));
+        QCOMPARE(button(2)->text(), QStringLiteral("Inner Dreams Number"));
+        // Left to right: Interpretation, Dictionary, Inner Dreams Number.
+        QVERIFY(button(1)->x() < button(0)->x());
+        QVERIFY(button(0)->x() < button(2)->x());
+        QCOMPARE(launcher->findChild<QPushButton *>(QStringLiteral("cmdMdiExit"))->text(), QStringLiteral("&Exit"));
+    }
+
+    void menus()
+    {
+        QCOMPARE(launcher->mnuFile->title(), QStringLiteral("&File"));
+        QCOMPARE(launcher->mnuHelp->title(), QStringLiteral("&Help"));
+        QStringList file, help;
+        for (QAction *a : launcher->mnuFile->actions())
+            file << (a->isSeparator() ? QStringLiteral("-") : a->text());
+        for (QAction *a : launcher->mnuHelp->actions())
+            help << (a->isSeparator() ? QStringLiteral("-") : a->text());
+        QCOMPARE(file, QStringList{QStringLiteral("E&xit")});
+        QCOMPARE(help, (QStringList{QStringLiteral("&Online Help"), QStringLiteral("&Visit Us Online"),
+                                    QStringLiteral("-"), QStringLiteral("Check for Software &Update"),
+                                    QStringLiteral("-"), QStringLiteral("&About Software")}));
+
+        launcher->mnuOnline->trigger();
+        launcher->mnuVisit->trigger();
+        launcher->mnuUpdate->trigger();
+        QCOMPARE(fake->opened, (QStringList{HelpPageAddress(), HomePageAddress(), DownloadPageAddress()}));
+
+        bool aboutShown = false;
+        QTimer::singleShot(0, this, [&] {
+            if (QWidget *box = QApplication::activeModalWidget()) {
+                aboutShown = box->objectName() == QLatin1String("frmAbout");
+                box->close();
+            }
+        });
+        launcher->mnuAbout->trigger();
+        QVERIFY(aboutShown);
+    }
+
+    void dictionaryTwiceListsEachKeyOnceInTableOrder()
+    {
+        launcher->findChild<QPushButton *>(QStringLiteral("cmdSelectOption_0"))->click();
+        launcher->findChild<QPushButton *>(QStringLiteral("cmdSelectOption_0"))->click();
+        QCOMPARE(listed(launcher->lstKeys), kKeys);
+        QVERIFY(!visibleIn(launcher->picMain));
+        QVERIFY(visibleIn(launcher->picLeft));
+        QVERIFY(fake->shown.isEmpty());
+    }
+
+    void programStates_data()
+    {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<bool>("searchPanel");
+        QTest::addColumn<QString>("window");
+        QTest::newRow("dictionary") << 0 << true << QString();
+        QTest::newRow("interpretation") << 1 << false << QString();
+        QTest::newRow("numerology") << 2 << false << QStringLiteral("frmInnerDreamsNumberMain");
+    }
+    void programStates()
+    {
+        QFETCH(int, index);
+        QFETCH(bool, searchPanel);
+        QFETCH(QString, window);
+        // From another program's state: everything is closed first.
+        launcher->cmdSelectOption_Click(2);
+        QVERIFY(ProgramWindows::isLoaded(QStringLiteral("frmInnerDreamsNumberMain")));
+        launcher->cmdSelectOption_Click(index);
+        QVERIFY(!visibleIn(launcher->picMain));
+        QCOMPARE(visibleIn(launcher->picLeft), searchPanel);
+        QCOMPARE(ProgramWindows::isLoaded(QStringLiteral("frmInnerDreamsNumberMain")), !window.isEmpty());
+        if (!window.isEmpty())
+            QVERIFY(ProgramWindows::find(window)->isShown());
+    }
+
+    void captionsOpenProgramsOnlyFromIndex3()
+    {
+        launcher->lblCaption_Click(5);
+        QVERIFY(ProgramWindows::isLoaded(QStringLiteral("frmInnerDreamsNumberMain")));
+        QVERIFY(!visibleIn(launcher->picMain));
+        QVERIFY(!visibleIn(launcher->picLeft));
+
+        // Closing a program window by its own controls returns to the welcome state.
+        ProgramWindows::unload(QStringLiteral("frmInnerDreamsNumberMain"));
+        QVERIFY(visibleIn(launcher->picMain));
+
+        for (int i = 0; i < 3; ++i) {
+            launcher->lblCaption_Click(i);
+            QVERIFY(visibleIn(launcher->picMain));
+        }
+        launcher->lblCaption_Click(3);
+        QCOMPARE(listed(launcher->lstKeys), kKeys);
+        QVERIFY(visibleIn(launcher->picLeft));
+        // Index 0 to 2 closes program windows and changes nothing else.
+        launcher->cmdSelectOption_Click(2);
+        launcher->lblCaption_Click(1);
+        QVERIFY(!ProgramWindows::isLoaded(QStringLiteral("frmInnerDreamsNumberMain")));
+        QVERIFY(visibleIn(launcher->picMain)); // shown again by the unloaded window
+    }
+
+    void hoverUnderlinesOnlyClickableCaptions()
+    {
+        for (int i = 0; i < 6; ++i) {
+            launcher->lblCaption_MouseMove(i);
+            QCOMPARE(launcher->lblCaption[size_t(i)]->font().underline(), i >= 3);
+        }
+        launcher->picMain_MouseMove();
+        for (int i = 0; i < 6; ++i)
+            QVERIFY(!launcher->lblCaption[size_t(i)]->font().underline());
+
+        // The same through real pointer moves.
+        QLabel *dictionary = launcher->lblCaption[3];
+        QTest::mouseMove(dictionary, dictionary->rect().center());
+        QTRY_VERIFY(dictionary->font().underline());
+        QTest::mouseMove(launcher->picMain, QPoint(2, 2));
+        QTRY_VERIFY(!dictionary->font().underline());
+    }
+
+    void missingDictionaryIsReportedAndTheProgramGoesOn()
+    {
+        QVERIFY(empty.isValid());
+        data::setProgramFolder(empty.path());
+        launcher->findChild<QPushButton *>(QStringLiteral("cmdSelectOption_0"))->click();
+        QCOMPARE(fake->shown.size(), 1);
+        QCOMPARE(fake->shown[0].caption, QStringLiteral("Lune Dream"));
+        QCOMPARE(fake->shown[0].icon, MsgIcon::Critical);
+        QVERIFY2(fake->shown[0].text.contains(QStringLiteral("unable to open")), qPrintable(fake->shown[0].text));
+        QVERIFY(!QFile::exists(empty.filePath(QStringLiteral("dream.dll")))); // nothing created
+        QCOMPARE(launcher->lstKeys->topLevelItemCount(), 0);
+
+        // Still running: the next choice works.
+        data::setProgramFolder(stores.path());
+        launcher->cmdSelectOption_Click(0);
+        QCOMPARE(listed(launcher->lstKeys), kKeys);
+    }
+
+    void exitClosesTheLauncherAndItsWindows()
+    {
+        launcher->cmdSelectOption_Click(2);
+        launcher->findChild<QPushButton *>(QStringLiteral("cmdMdiExit"))->click();
+        QVERIFY(!launcher->isVisible());
+        QVERIFY(!ProgramWindows::isLoaded(QStringLiteral("frmInnerDreamsNumberMain")));
+        QVERIFY(fake->shown.isEmpty()); // nothing asked at exit
+    }
+
+    void fileExitClosesTheLauncher()
+    {
+        launcher->mnuExit->trigger();
+        QVERIFY(!launcher->isVisible());
+    }
+};
+
+QTEST_MAIN(TestLauncher)
+#include "test_launcher.moc"
