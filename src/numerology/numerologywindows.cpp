@@ -36,7 +36,7 @@ const QString kWindowIcon = QStringLiteral(":/images/lunedream.svg");
 
 // Outer sizes, frame included, in twips.
 constexpr int kInputWidth = 9000;
-constexpr int kInputHeight = 5000;
+constexpr int kInputHeight = 4300;
 constexpr int kResultWidth = 9000;
 constexpr int kResultHeight = 6600;
 
@@ -44,6 +44,19 @@ void showWelcome(bool visible)
 {
     if (ProgramHost *host = programHost())
         host->setWelcomeVisible(visible);
+}
+
+// The outer size in twips, grown where the controls need more room (large
+// fonts, another style).
+void sizeWindow(ProgramWindow *w, int widthTwips, int heightTwips)
+{
+    QSize need = w->minimumSizeHint();
+    if (QWidget *frame = w->frameWindow(); frame != w) {
+        const QMargins m = frame->contentsMargins();
+        need += QSize(m.left() + m.right(), m.top() + m.bottom());
+    }
+    w->resizeOuter(qMax(twipsToPx(widthTwips), need.width()),
+                   qMax(twipsToPx(heightTwips), need.height()));
 }
 
 void emptyClipboard()
@@ -137,8 +150,8 @@ InnerDreamsNumberWindow::InnerDreamsNumberWindow(QWidget *parent)
 
     auto *layout = new QVBoxLayout(this);
     layout->setMenuBar(menuBar);
-    layout->setContentsMargins(twipsToPx(180), twipsToPx(150), twipsToPx(180), twipsToPx(180));
-    layout->setSpacing(twipsToPx(150));
+    layout->setContentsMargins(twipsToPx(240), twipsToPx(200), twipsToPx(240), twipsToPx(240));
+    layout->setSpacing(twipsToPx(240));
     layout->addWidget(fraName);
     layout->addLayout(bottom);
     layout->addStretch(1);
@@ -187,7 +200,7 @@ void InnerDreamsNumberWindow::buildMenus()
 
 void InnerDreamsNumberWindow::onLoad()
 {
-    resizeOuter(twipsToPx(kInputWidth), twipsToPx(kInputHeight));
+    sizeWindow(this, kInputWidth, kInputHeight);
     placeCentredTop();
     RemindOfUpdate(this);
 
@@ -344,7 +357,7 @@ InnerDreamsResultWindow::InnerDreamsResultWindow(QWidget *parent)
 
 void InnerDreamsResultWindow::onLoad()
 {
-    resizeOuter(twipsToPx(kResultWidth), twipsToPx(kResultHeight));
+    sizeWindow(this, kResultWidth, kResultHeight);
     placeCentredTop();
 }
 
