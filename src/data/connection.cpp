@@ -37,6 +37,10 @@ Connection::Connection(const QString& connectionString)
     // A wrong key or a file that is not a store only shows at the first read.
     Statement check(db, QStringLiteral("SELECT count(*) FROM sqlite_master"));
     check.step();
+    // Every page read is decrypted; a sorted walk of a large table visits pages out of
+    // order, and the default 2 MB cache made it decrypt the same pages again and again.
+    // The cache only grows as pages are read, so small stores cost nothing extra.
+    exec(QStringLiteral("PRAGMA cache_size = -16384"));
 }
 
 Connection::~Connection() = default;

@@ -121,7 +121,7 @@ void Recordset::parseStatement()
             const int real = findName(tableColumns, name);
             if (real < 0)
                 return;  // no such column: running the statement reports it
-            quoted << quote(name);
+            quoted << quote(name);  // as written: the presented field names
             writeColumns.push_back(quote(tableColumns[real]));
         }
         columnsSql = quoted.join(QLatin1Char(','));
@@ -134,7 +134,11 @@ void Recordset::parseStatement()
             const QRegularExpressionMatch o = orderItem.match(item);
             if (!o.hasMatch())
                 return;
-            QString rebuilt = quote(unquote(o.captured(1)));
+            // Checked here: SQLite would take an unknown quoted name for a text constant.
+            const int real = findName(tableColumns, unquote(o.captured(1)));
+            if (real < 0)
+                return;
+            QString rebuilt = quote(tableColumns[real]);
             if (o.capturedStart(2) >= 0)
                 rebuilt += QStringLiteral(" COLLATE ") + quote(unquote(o.captured(2)));
             if (o.capturedStart(3) >= 0)

@@ -1,0 +1,338 @@
+// The lunestore command, run as the build runs it.
+
+#include "data/statement.h"
+#include "data/store.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace lune::data;
+
+namespace {
+
+struct Result {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+Result lunestore(const QStringList& args)
+{
+    QProcess process;
+    process.start(QStringLiteral(LUNESTORE_PATH), args);
+    Result result;
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
+        return result;
+    result.exitCode = process.exitCode();
+    result.out = QString::fromLocal8Bit(process.readAllStandardOutput());
+    result.err = QString::fromLocal8Bit(process.readAllStandardError());
+    return result;
+}
+
+QStringList column(const QString& store, const QString& statement, const QString& field)
+{
+    ConnectionHandle connection;
+    ConnectDictionary(connection, store);
+    RecordsetHandle rs;
+    QueryDictionary(rs, connection, statement);
+    QStringList values;
+    for (; !rs->Eof(); rs->MoveNext())
+        values << rs->value(field).toString();
+    return values;
+}
+
+QByteArray digest(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
+}
+
+} // namespace
+
+class StoreToolTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+
+    void dictionaryKeepsSourceOrder();
+    void keywordsGetIdsAndIndex();
+    void ifMissingKeepsUserData_data();
+    void ifMissingKeepsUserData();
+    void journalIsEmpty();
+    void malformedSource_data();
+    void malformedSource();
+    void updateFileReadable();
+    void usageErrors_data();
+    void usageErrors();
+
+private:
+    QString path(const QString& name) const { return dir_->filePath(name); }
+    QString writeSource(const QString& name, const QByteArray& content) const
+    {
+        QFile file(path(name));
+        if (!file.open(QIODevice::WriteOnly))
+            return {};
+        file.write(content);
+        return file.fileName();
+    }
+
+    std::unique_ptr<QTemporaryDir> dir_;
+};
+
+void StoreToolTest::init()
+{
+    dir_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(dir_->isValid());
+}
+
+void StoreToolTest::dictionaryKeepsSourceOrder()
+{
+    // Byte-order mark, blank lines and no final newline are all fine.
+    const QString source = writeSource(QStringLiteral("dream.tsv"),
+                                       "\xEF\xBB\xBFzebra\thttps://z\n\n"
+                                       "Apple\thttps://a\n   \n"
+                                       "wedding ring\thttps://www.google.com/search?q=wedding+ring+dream+meaning\n"
+                                       "\xC3\xA4rger\thttps://ae");
+    const QString out = path(QStringLiteral("bin/dream.dll"));
+    const Result result = lunestore({QStringLiteral("dictionary"), source, out});
+    QCOMPARE(result.exitCode, 0);
+    QCOMPARE(column(out, kSelectDictionary, QStringLiteral("Key")),
+             (QStringList{QStringLiteral("zebra"), QStringLiteral("Apple"), QStringLiteral("wedding ring"),
+                          QStringLiteral("ärger")}));
+    QCOMPARE(column(out, kSelectDictionary, QStringLiteral("Link")).at(2),
+             QStringLiteral("https://www.google.com/search?q=wedding+ring+dream+meaning"));
+
+    // Rebuilding replaces the store and leaves no temporary file behind.
+    writeSource(QStringLiteral("dream.tsv"), "moon\thttps://m\n");
+    QCOMPARE(lunestore({QStringLiteral("dictionary"), source, out}).exitCode, 0);
+    QCOMPARE(column(out, kSelectDictionary, QStringLiteral("Key")), QStringList{QStringLiteral("moon")});
+    QCOMPARE(QDir(path(QStringLiteral("bin"))).entryList(QDir::Files), QStringList{QStringLiteral("dream.dll")});
+}
+
+void StoreToolTest::keywordsGetIdsAndIndex()
+{
+    const QString source = writeSource(QStringLiteral("keywords.tsv"),
+                                       "water\tFeelings.\nApple\tTemptation.\nmother's house\tChildhood.\n");
+    const QString out = path(QStringLiteral("keywords.dll"));
+    QCOMPARE(lunestore({QStringLiteral("keywords"), source, out}).exitCode, 0);
+
+    ConnectionHandle connection;
+    ConnectDictionary(connection, out);
+    RecordsetHandle rs;
+    QueryDictionary(rs, connection, kSelectKeywords);
+    QStringList seen;
+    for (; !rs->Eof(); rs->MoveNext())
+        seen << rs->value(QStringLiteral("Id")).toString() + QLatin1Char(' ')
+                    + rs->value(QStringLiteral("Keyword")).toString();
+    QCOMPARE(seen, (QStringList{QStringLiteral("2 Apple"), QStringLiteral("3 mother's house"),
+                                QStringLiteral("1 water")}));
+
+    // The case-insensitive keyword lookup is answered from an index, not a scan.
+    Statement plan(connection->handle(),
+                   QStringLiteral("EXPLAIN QUERY PLAN SELECT rowid, * FROM tblKeywords "
+                                  "WHERE Keyword = ?1 COLLATE NOCASE ORDER BY Keyword"));
+    QStringList details;
+    while (plan.step())
+        details << plan.column(3).toString();
+    QVERIFY2(details.join(QLatin1Char(' ')).contains(QStringLiteral("USING INDEX")), qPrintable(details.join(';')));
+
+    // The store assigns the next Id.
+    rs->AddNew();
+    rs->setValue(QStringLiteral("Keyword"), QStringLiteral("owl"));
+    rs->Update();
+    QCOMPARE(rs->value(QStringLiteral("ID")).toInt(), 4);
+}
+
+void StoreToolTest::ifMissingKeepsUserData_data()
+{
+    QTest::addColumn<QStringList>("command");  // OUT is appended by the test
+    QTest::addColumn<QString>("statement");
+    QTest::addColumn<QString>("field");
+
+    QTest::newRow("keywords") << QStringList{QStringLiteral("keywords"), QStringLiteral("keywords.tsv")}
+                              << kSelectKeywords << QStringLiteral("Keyword");
+    QTest::newRow("journal") << QStringList{QStringLiteral("journal")} << kSelectJournal
+                             << QStringLiteral("JournalName");
+}
+
+void StoreToolTest::ifMissingKeepsUserData()
+{
+    QFETCH(QStringList, command);
+    QFETCH(QString, statement);
+    QFETCH(QString, field);
+
+    const QString source = writeSource(QStringLiteral("keywords.tsv"), "water\tFeelings.\n");
+    if (command.size() > 1)
+        command[1] = source;
+    const QString out = path(QStringLiteral("user.dll"));
+    const QStringList run = command + QStringList{out, QStringLiteral("--if-missing")};
+    QCOMPARE(lunestore(run).exitCode, 0);
+    const int made = column(out, statement, field).size();
+
+    {
+        // The user's own entry.
+        ConnectionHandle connection;
+        ConnectDictionary(connection, out);
+        RecordsetHandle rs;
+        QueryDictionary(rs, connection, statement);
+        rs->AddNew();
+        rs->setValue(field, QStringLiteral("mine"));
+        rs->Update();
+    }
+    const QByteArray before = digest(out);
+
+    const Result again = lunestore(run);
+    QCOMPARE(again.exitCode, 0);
+    QVERIFY2(again.out.contains(QStringLiteral("kept")), qPrintable(again.out));
+    QCOMPARE(digest(out), before);
+    QVERIFY(column(out, statement, field).contains(QStringLiteral("mine")));
+    QCOMPARE(column(out, statement, field).size(), made + 1);
+}
+
+void StoreToolTest::journalIsEmpty()
+{
+    const QString out = path(QStringLiteral("Dreams.dll"));
+    QCOMPARE(lunestore({QStringLiteral("journal"), out}).exitCode, 0);
+    ConnectionHandle connection;
+    ConnectDictionary(connection, out);
+    RecordsetHandle rs;
+    QueryDictionary(rs, connection, kSelectJournal);
+    QCOMPARE(rs->RecordCount(), 0);
+    QVERIFY(rs->Eof());
+    QCOMPARE(rs->fieldNames(), (QStringList{QStringLiteral("Id"), QStringLiteral("Year"), QStringLiteral("Month"),
+                                            QStringLiteral("Day"), QStringLiteral("JournalName"),
+                                            QStringLiteral("JournalText")}));
+}
+
+void StoreToolTest::malformedSource_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<int>("line");
+    QTest::addColumn<QString>("message");
+
+    const QString dictionary = QStringLiteral("dictionary");
+    const QByteArray good = "apple\thttps://a\n";
+    QTest::newRow("three fields") << dictionary << good + "\nmoon\thttps://m\textra\n" << 3
+                                  << QStringLiteral("expected 2 tab-separated fields, found 3");
+    QTest::newRow("one field") << dictionary << good + "moon https://m\n" << 2
+                               << QStringLiteral("expected 2 tab-separated fields, found 1");
+    QTest::newRow("empty key") << dictionary << good + "\thttps://m\n" << 2 << QStringLiteral("field 1 is empty");
+    QTest::newRow("empty link") << dictionary << good + good + "moon\t  \n" << 3
+                                << QStringLiteral("field 2 is empty");
+    QTest::newRow("invalid UTF-8") << dictionary << good + "m\xF6on\thttps://m\n" << 2
+                                   << QStringLiteral("invalid UTF-8");
+    QTest::newRow("CRLF") << dictionary << QByteArray("apple\thttps://a\r\n") << 1
+                          << QStringLiteral("LF line endings");
+    QTest::newRow("keywords, one field") << QStringLiteral("keywords") << good + "owl\n" << 2
+                                         << QStringLiteral("expected 2 tab-separated fields");
+    QTest::newRow("keywords, same keyword twice")
+        << QStringLiteral("keywords") << good + "owl\tWisdom.\nOWL\tAgain.\n" << 3
+        << QStringLiteral("keyword \"OWL\" already given on line 2");
+    QTest::newRow("keywords, same keyword in other case")
+        << QStringLiteral("keywords") << good + "Apple\tAgain.\n" << 2
+        << QStringLiteral("keyword \"Apple\" already given on line 1");
+    QTest::newRow("update, empty description") << QStringLiteral("update") << good + "owl\t\n" << 2
+                                                << QStringLiteral("field 2 is empty");
+}
+
+void StoreToolTest::malformedSource()
+{
+    QFETCH(QString, command);
+    QFETCH(QByteArray, content);
+    QFETCH(int, line);
+    QFETCH(QString, message);
+
+    const QString source = writeSource(QStringLiteral("src.tsv"), content);
+    const QString fresh = path(QStringLiteral("fresh.dll"));
+    Result result = lunestore({command, source, fresh});
+    QVERIFY(result.exitCode != 0);
+    QVERIFY2(result.err.contains(QStringLiteral("%1:%2: ").arg(source).arg(line)), qPrintable(result.err));
+    QVERIFY2(result.err.contains(message), qPrintable(result.err));
+    QVERIFY(!QFileInfo::exists(fresh));
+
+    // An existing store is left as it was.
+    const QString good = writeSource(QStringLiteral("good.tsv"), "apple\thttps://a\n");
+    const QString existing = path(QStringLiteral("existing.dll"));
+    QCOMPARE(lunestore({command, good, existing}).exitCode, 0);
+    const QByteArray before = digest(existing);
+    result = lunestore({command, source, existing});
+    QVERIFY(result.exitCode != 0);
+    QCOMPARE(digest(existing), before);
+    QCOMPARE(QDir(dir_->path()).entryList({QStringLiteral("*.dll*")}, QDir::Files),
+             QStringList{QStringLiteral("existing.dll")});
+}
+
+void StoreToolTest::updateFileReadable()
+{
+    const QString source = writeSource(QStringLiteral("update.tsv"),
+                                       "owl\tWisdom in the dark.\nmother's house\tChildhood.\n");
+    const QString out = path(QStringLiteral("samples/keyword update.udj"));
+    QCOMPARE(lunestore({QStringLiteral("update"), source, out}).exitCode, 0);
+
+    // As an import opens it: a quoted file name from a file dialog.
+    QString chosen = QLatin1Char('"') + out + QLatin1Char('"');
+    ConnectionHandle connection;
+    ConnectInterpretation(connection, chosen);
+    RecordsetHandle rs;
+    QueryInterpretation(rs, connection, QStringLiteral("SELECT * FROM tblKeywords"));
+    QStringList seen;
+    for (; !rs->Eof(); rs->MoveNext())
+        seen << rs->value(QStringLiteral("Keyword")).toString() + QLatin1Char('=')
+                    + rs->value(QStringLiteral("Description")).toString();
+    QCOMPARE(seen, (QStringList{QStringLiteral("owl=Wisdom in the dark."), QStringLiteral("mother's house=Childhood.")}));
+
+    // A repeated keyword is kept (an import applies rows in order) but reported.
+    const QString repeated = writeSource(QStringLiteral("repeated.tsv"), "owl\tFirst.\nOwl\tSecond.\n");
+    const Result result = lunestore({QStringLiteral("update"), repeated, out});
+    QCOMPARE(result.exitCode, 0);
+    QVERIFY2(result.err.contains(QStringLiteral("%1:2: keyword \"Owl\" already given on line 1").arg(repeated)),
+             qPrintable(result.err));
+    QCOMPARE(column(out, QStringLiteral("SELECT * FROM tblKeywords"), QStringLiteral("Description")),
+             (QStringList{QStringLiteral("First."), QStringLiteral("Second.")}));
+}
+
+void StoreToolTest::usageErrors_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("message");
+
+    const QString out = QStringLiteral("OUT");
+    QTest::newRow("nothing") << QStringList{} << 2 << QStringLiteral("usage:");
+    QTest::newRow("unknown command") << QStringList{QStringLiteral("build"), out} << 2 << QStringLiteral("usage:");
+    QTest::newRow("missing operand") << QStringList{QStringLiteral("dictionary"), out} << 2
+                                     << QStringLiteral("usage:");
+    QTest::newRow("unknown option") << QStringList{QStringLiteral("journal"), out, QStringLiteral("--force")} << 2
+                                    << QStringLiteral("unknown option --force");
+    QTest::newRow("if-missing on dictionary")
+        << QStringList{QStringLiteral("dictionary"), QStringLiteral("SRC"), out, QStringLiteral("--if-missing")} << 2
+        << QStringLiteral("usage:");
+    QTest::newRow("missing source") << QStringList{QStringLiteral("update"), QStringLiteral("SRC"), out} << 1
+                                    << QStringLiteral("cannot read");
+}
+
+void StoreToolTest::usageErrors()
+{
+    QFETCH(QStringList, args);
+    QFETCH(int, exitCode);
+    QFETCH(QString, message);
+
+    for (QString& arg : args) {
+        if (arg == QLatin1String("OUT") || arg == QLatin1String("SRC"))
+            arg = path(arg);
+    }
+    const Result result = lunestore(args);
+    QCOMPARE(result.exitCode, exitCode);
+    QVERIFY2(result.err.contains(message), qPrintable(result.err));
+    QVERIFY(!QFileInfo::exists(path(QStringLiteral("OUT"))));
+}
+
+QTEST_GUILESS_MAIN(StoreToolTest)
+#include "tst_storetool.moc"
