@@ -24,11 +24,6 @@ void say(const QString& text)
     std::fprintf(stdout, "%s\n", text.toLocal8Bit().constData());
 }
 
-void warn(const QString& text)
-{
-    std::fprintf(stderr, "lunestore: warning: %s\n", text.toLocal8Bit().constData());
-}
-
 int usage(const QString& problem)
 {
     std::fprintf(stderr, "lunestore: %s\n%s", problem.toLocal8Bit().constData(), kUsage);
@@ -74,10 +69,8 @@ int run(const QStringList& args)
             say(QStringLiteral("%1: exists, kept as it is").arg(operands[0]));
     } else if (command == QLatin1String("update") && expect(2, false)) {
         const auto rows = readSource(operands[0]);
-        // An import applies rows in order, so a repeated keyword ends with its last
-        // description: worth a warning, not a failed build.
-        for (const QString& message : repeatedKeywords(operands[0], rows))
-            warn(message);
+        // A keyword may repeat in an update: the import adds the first row and
+        // treats the next as existing, under the option the user picks.
         writeUpdateFile(operands[1], rows);
         say(QStringLiteral("%1: %2 keywords").arg(operands[1]).arg(rows.size()));
     } else {

@@ -248,7 +248,7 @@ void Launcher::centreCaptions()
     // Centred across the panel, stacked from the top.
     int top = twipsToPx(600);
     for (int i = 0; i < 6; ++i) {
-        CaptionLabel *label = lblCaption[size_t(i)];
+        QLabel *label = lblCaption[size_t(i)];
         label->adjustSize();
         label->move((picMain->width() - label->width()) / 2, top);
         top += label->height() + twipsToPx(i == 2 ? 360 : 300);
@@ -362,7 +362,7 @@ void Launcher::lblCaption_MouseMove(int index)
 
 void Launcher::picMain_MouseMove()
 {
-    for (CaptionLabel *label : lblCaption) {
+    for (QLabel *label : lblCaption) {
         QFont f = label->font();
         f.setUnderline(false);
         label->setFont(f);

@@ -47,7 +47,7 @@ public:
     QWidget *picButtonContainer;
     std::array<QPushButton *, 3> cmdSelectOption{};
     QWidget *picMain;
-    std::array<CaptionLabel *, 6> lblCaption{};
+    std::array<QLabel *, 6> lblCaption{};
     SearchPanel *picLeft;
     QLineEdit *txtKey;
     QTreeWidget *lstKeys;

@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QThread>
 #include <QUrl>
 #include <QWidget>
 
@@ -85,7 +86,10 @@ void QuitApplication()
     const auto windows = QApplication::topLevelWidgets();
     for (QWidget *w : windows)
         ignoringErrors([w] { w->close(); });
-    QCoreApplication::exit(0);
+    // Outside a running event loop (a second instance ending before it ever
+    // started one) exit() would only make the next loop return at once.
+    if (QThread::currentThread()->loopLevel() > 0)
+        QCoreApplication::exit(0);
 }
 
 } // namespace lune

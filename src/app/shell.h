@@ -22,6 +22,7 @@ void RemindOfUpdate(QWidget *parent = nullptr);
 void ShowAboutBox(QWidget *parent = nullptr);
 
 // Closes every top-level window, ignoring errors, and ends the event loop.
+// The caller that never started a loop simply returns.
 void QuitApplication();
 
 } // namespace lune

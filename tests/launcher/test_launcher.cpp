@@ -154,13 +154,17 @@ private slots:
         QCOMPARE(fake->opened, (QStringList{HelpPageAddress(), HomePageAddress(), DownloadPageAddress()}));
 
         bool aboutShown = false;
-        QTimer::singleShot(0, this, [&] {
-            if (QWidget *box = QApplication::activeModalWidget()) {
-                aboutShown = box->objectName() == QLatin1String("frmAbout");
-                box->close();
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, this, [&] {
+            for (QWidget *w : QApplication::topLevelWidgets()) {
+                if (w->objectName() == QLatin1String("frmAbout") && w->isVisible() && w->isModal()) {
+                    aboutShown = true;
+                    w->close();
+                }
             }
         });
-        launcher->mnuAbout->trigger();
+        poll.start(10);
+        launcher->mnuAbout->trigger(); // returns once the modal box is closed
         QVERIFY(aboutShown);
     }
 
@@ -234,12 +238,18 @@ private slots:
         for (int i = 0; i < 6; ++i)
             QVERIFY(!launcher->lblCaption[size_t(i)]->font().underline());
 
-        // The same through real pointer moves.
+        // The same through pointer-move events on the widgets.
+        auto move = [](QWidget *w, QPoint at) {
+            QMouseEvent e(QEvent::MouseMove, at, w->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(w, &e);
+        };
         QLabel *dictionary = launcher->lblCaption[3];
-        QTest::mouseMove(dictionary, dictionary->rect().center());
-        QTRY_VERIFY(dictionary->font().underline());
-        QTest::mouseMove(launcher->picMain, QPoint(2, 2));
-        QTRY_VERIFY(!dictionary->font().underline());
+        move(dictionary, dictionary->rect().center());
+        QVERIFY(dictionary->font().underline());
+        move(launcher->lblCaption[0], QPoint(1, 1));
+        QVERIFY(!launcher->lblCaption[0]->font().underline());
+        move(launcher->picMain, QPoint(2, 2));
+        QVERIFY(!dictionary->font().underline());
     }
 
     void missingDictionaryIsReportedAndTheProgramGoesOn()

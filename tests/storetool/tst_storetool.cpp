@@ -288,12 +288,12 @@ void StoreToolTest::updateFileReadable()
                     + rs->value(QStringLiteral("Description")).toString();
     QCOMPARE(seen, (QStringList{QStringLiteral("owl=Wisdom in the dark."), QStringLiteral("mother's house=Childhood.")}));
 
-    // A repeated keyword is kept (an import applies rows in order) but reported.
+    // A repeated keyword is kept in order: the import adds the first row and
+    // treats the second as existing.
     const QString repeated = writeSource(QStringLiteral("repeated.tsv"), "owl\tFirst.\nOwl\tSecond.\n");
     const Result result = lunestore({QStringLiteral("update"), repeated, out});
     QCOMPARE(result.exitCode, 0);
-    QVERIFY2(result.err.contains(QStringLiteral("%1:2: keyword \"Owl\" already given on line 1").arg(repeated)),
-             qPrintable(result.err));
+    QVERIFY2(result.err.isEmpty(), qPrintable(result.err));
     QCOMPARE(column(out, QStringLiteral("SELECT * FROM tblKeywords"), QStringLiteral("Description")),
              (QStringList{QStringLiteral("First."), QStringLiteral("Second.")}));
 }
