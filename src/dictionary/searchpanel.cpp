@@ -45,7 +45,7 @@ SearchPanel::SearchPanel(QWidget *parent)
 
     Label1 = new QLabel(QStringLiteral("Type in the Key&word to find:"), this);
     Label1->setObjectName(QStringLiteral("Label1"));
-    place(Label1, 120, 840, 2445, 235);
+    place(Label1, 120, 840, 2775, 235);
 
     txtKey = new QLineEdit(this);
     txtKey->setObjectName(QStringLiteral("txtKey"));
@@ -62,6 +62,7 @@ SearchPanel::SearchPanel(QWidget *parent)
     lstKeys->setHeaderLabels({QStringLiteral("Keywords")});
     lstKeys->setRootIsDecorated(false);
     lstKeys->setUniformRowHeights(true);
+    lstKeys->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     lstKeys->header()->setStretchLastSection(false);
     lstKeys->setColumnWidth(0, twipsToPx(2540));
     place(lstKeys, 60, 1920, 2775, 6225);

@@ -38,7 +38,6 @@ public:
     }
     bool previousInstanceRunning() override { return previousInstance; }
     QString openFileName(QWidget *, const QString &, const QString &filter) override;
-    bool choosePrinter(QWidget *, QPrinter *) override { return printerAnswer; }
 
     // Installs a fresh fake as the program's platform and returns it.
     static FakePlatform *install();
@@ -53,7 +52,6 @@ public:
     bool previousInstance = false;
     std::deque<QString> fileNames;
     QStringList fileFilters;
-    bool printerAnswer = false;
 };
 
 } // namespace lune

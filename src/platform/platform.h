@@ -10,7 +10,6 @@
 #include <memory>
 
 class QWidget;
-class QPrinter;
 
 namespace lune {
 
@@ -42,7 +41,6 @@ public:
     // Empty text when the user cancels.
     virtual QString openFileName(QWidget *parent, const QString &caption,
                                  const QString &filter) = 0;
-    virtual bool choosePrinter(QWidget *parent, QPrinter *printer) = 0;
 };
 
 Platform &platform();

@@ -4,14 +4,14 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QMessageBox>
-#include <QNetworkInformation>
-#include <QNetworkInterface>
-#include <QPrintDialog>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QUrl>
 #include <QUrlQuery>
 
+#include <ifaddrs.h>
+#include <net/if.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace lune {
@@ -63,24 +63,22 @@ void QtPlatform::webSearch(const QString &text, const QString &site)
 
 bool QtPlatform::internetConnected()
 {
-    // NetworkManager is not on every machine; fall back to the interfaces.
-    if (QNetworkInformation::loadDefaultBackend()
-        || QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability)) {
-        if (auto *info = QNetworkInformation::instance()) {
-            if (info->reachability() != QNetworkInformation::Reachability::Unknown)
-                return info->reachability() == QNetworkInformation::Reachability::Online;
-        }
-    }
-    const auto interfaces = QNetworkInterface::allInterfaces();
-    for (const QNetworkInterface &iface : interfaces) {
-        const auto flags = iface.flags();
-        if (!(flags & QNetworkInterface::IsUp) || !(flags & QNetworkInterface::IsRunning)
-            || (flags & QNetworkInterface::IsLoopBack))
+    // Connected: some interface other than loopback is up, running and has an
+    // address. Works without NetworkManager, and keeps the network library out
+    // of start-up.
+    ifaddrs *list = nullptr;
+    if (getifaddrs(&list) != 0)
+        return false;
+    bool connected = false;
+    for (ifaddrs *a = list; a && !connected; a = a->ifa_next) {
+        if (!a->ifa_addr || (a->ifa_flags & IFF_LOOPBACK))
             continue;
-        if (!iface.addressEntries().isEmpty())
-            return true;
+        const int family = a->ifa_addr->sa_family;
+        connected = (a->ifa_flags & IFF_UP) && (a->ifa_flags & IFF_RUNNING)
+            && (family == AF_INET || family == AF_INET6);
     }
-    return false;
+    freeifaddrs(list);
+    return connected;
 }
 
 QDate QtPlatform::today()
@@ -97,6 +95,9 @@ QVariant QtPlatform::setting(const QString &key)
 void QtPlatform::setSetting(const QString &key, const QVariant &value)
 {
     QSettings s(QSettings::IniFormat, QSettings::UserScope, kAppTitle, kAppTitle);
+    // One date: a torn write reads back as absent, which the reminder handles;
+    // not worth a disk flush on every start-up that stores it.
+    s.setAtomicSyncRequired(false);
     s.setValue(QStringLiteral("Settings/") + key, value);
     s.sync();
 }
@@ -129,12 +130,6 @@ bool QtPlatform::previousInstanceRunning()
 QString QtPlatform::openFileName(QWidget *parent, const QString &caption, const QString &filter)
 {
     return QFileDialog::getOpenFileName(parent, caption, QString(), filter);
-}
-
-bool QtPlatform::choosePrinter(QWidget *parent, QPrinter *printer)
-{
-    QPrintDialog dialog(printer, parent);
-    return dialog.exec() == QDialog::Accepted;
 }
 
 } // namespace lune

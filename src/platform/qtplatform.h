@@ -23,7 +23,6 @@ public:
     bool previousInstanceRunning() override;
     QString openFileName(QWidget *parent, const QString &caption,
                          const QString &filter) override;
-    bool choosePrinter(QWidget *parent, QPrinter *printer) override;
 
     // Where the single-instance lock lives; per user.
     static QString instanceLockPath();
