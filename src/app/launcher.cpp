@@ -190,22 +190,12 @@ void Launcher::buildMenus()
     mnuExit->setObjectName(QStringLiteral("mnuExit"));
     connect(mnuExit, &QAction::triggered, this, [this] { ignoringErrors([this] { close(); }); });
 
-    mnuHelp = menuBar()->addMenu(QStringLiteral("&Help"));
-    mnuHelp->setObjectName(QStringLiteral("mnuHelp"));
-    mnuOnline = mnuHelp->addAction(QStringLiteral("&Online Help"));
-    mnuOnline->setObjectName(QStringLiteral("mnuOnline"));
-    connect(mnuOnline, &QAction::triggered, this, [] { ignoringErrors([] { OpenHelpPage(); }); });
-    mnuVisit = mnuHelp->addAction(QStringLiteral("&Visit Us Online"));
-    mnuVisit->setObjectName(QStringLiteral("mnuVisit"));
-    connect(mnuVisit, &QAction::triggered, this, [] { ignoringErrors([] { OpenHomePage(); }); });
-    mnuHelp->addSeparator()->setObjectName(QStringLiteral("mnuSep1"));
-    mnuUpdate = mnuHelp->addAction(QStringLiteral("Check for Software &Update"));
-    mnuUpdate->setObjectName(QStringLiteral("mnuUpdate"));
-    connect(mnuUpdate, &QAction::triggered, this, [] { ignoringErrors([] { OpenDownloadPage(); }); });
-    mnuHelp->addSeparator()->setObjectName(QStringLiteral("mnuSep2"));
-    mnuAbout = mnuHelp->addAction(QStringLiteral("&About Software"));
-    mnuAbout->setObjectName(QStringLiteral("mnuAbout"));
-    connect(mnuAbout, &QAction::triggered, this, [this] { ignoringErrors([this] { ShowAboutBox(this); }); });
+    const HelpMenu help = addHelpMenu(menuBar(), this, QStringLiteral("Check for Software &Update"));
+    mnuHelp = help.mnuHelp;
+    mnuOnline = help.mnuOnline;
+    mnuVisit = help.mnuVisit;
+    mnuUpdate = help.mnuUpdate;
+    mnuAbout = help.mnuAbout;
 }
 
 void Launcher::buildWelcome()

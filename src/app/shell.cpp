@@ -8,6 +8,8 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QMenu>
+#include <QMenuBar>
 #include <QThread>
 #include <QUrl>
 #include <QWidget>
@@ -79,6 +81,30 @@ void ShowAboutBox(QWidget *parent)
 {
     AboutBox box(parent);
     box.exec();
+}
+
+HelpMenu addHelpMenu(QMenuBar *bar, QWidget *owner, const QString &updateCaption)
+{
+    // Errors in these handlers are ignored.
+    HelpMenu m{};
+    m.mnuHelp = bar->addMenu(QStringLiteral("&Help"));
+    m.mnuHelp->setObjectName(QStringLiteral("mnuHelp"));
+    m.mnuOnline = m.mnuHelp->addAction(QStringLiteral("&Online Help"));
+    m.mnuOnline->setObjectName(QStringLiteral("mnuOnline"));
+    QObject::connect(m.mnuOnline, &QAction::triggered, owner, [] { ignoringErrors([] { OpenHelpPage(); }); });
+    m.mnuVisit = m.mnuHelp->addAction(QStringLiteral("&Visit Us Online"));
+    m.mnuVisit->setObjectName(QStringLiteral("mnuVisit"));
+    QObject::connect(m.mnuVisit, &QAction::triggered, owner, [] { ignoringErrors([] { OpenHomePage(); }); });
+    m.mnuHelp->addSeparator()->setObjectName(QStringLiteral("mnuSep1"));
+    m.mnuUpdate = m.mnuHelp->addAction(updateCaption);
+    m.mnuUpdate->setObjectName(QStringLiteral("mnuUpdate"));
+    QObject::connect(m.mnuUpdate, &QAction::triggered, owner, [] { ignoringErrors([] { OpenDownloadPage(); }); });
+    m.mnuHelp->addSeparator()->setObjectName(QStringLiteral("mnuSep2"));
+    m.mnuAbout = m.mnuHelp->addAction(QStringLiteral("&About Software"));
+    m.mnuAbout->setObjectName(QStringLiteral("mnuAbout"));
+    QObject::connect(m.mnuAbout, &QAction::triggered, owner,
+                     [owner] { ignoringErrors([owner] { ShowAboutBox(owner); }); });
+    return m;
 }
 
 void QuitApplication()

@@ -4,6 +4,9 @@
 
 #include <QString>
 
+class QAction;
+class QMenu;
+class QMenuBar;
 class QWidget;
 
 namespace lune {
@@ -20,6 +23,18 @@ void OpenDownloadPage();
 
 void RemindOfUpdate(QWidget *parent = nullptr);
 void ShowAboutBox(QWidget *parent = nullptr);
+
+// The Help menu the launcher and the program windows share; each window names
+// its update item itself.
+struct HelpMenu
+{
+    QMenu *mnuHelp;
+    QAction *mnuOnline;
+    QAction *mnuVisit;
+    QAction *mnuUpdate;
+    QAction *mnuAbout;
+};
+HelpMenu addHelpMenu(QMenuBar *bar, QWidget *owner, const QString &updateCaption);
 
 // Closes every top-level window, ignoring errors, and ends the event loop.
 // The caller that never started a loop simply returns.
