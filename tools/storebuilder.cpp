@@ -86,21 +86,7 @@ NewStore::NewStore(const QString& path, const QString& password)
 {
     if (QFileInfo::exists(path))
         throw BuildError(QStringLiteral("%1: already exists").arg(path));
-    const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db_,
-                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-    if (rc != SQLITE_OK) {
-        const QString message = db_ ? QString::fromUtf8(sqlite3_errmsg(db_))
-                                    : QString::fromUtf8(sqlite3_errstr(rc));
-        sqlite3_close_v2(db_);
-        db_ = nullptr;
-        throw BuildError(QStringLiteral("%1: %2").arg(path, message));
-    }
-    try {
-        lune::data::applyStoreKey(db_, password);
-    } catch (...) {
-        sqlite3_close_v2(db_);
-        throw;
-    }
+    db_ = lune::data::openKeyed(path, password, lune::data::OpenMode::Create);
 }
 
 NewStore::~NewStore()
@@ -110,13 +96,7 @@ NewStore::~NewStore()
 
 void NewStore::exec(const QString& sql)
 {
-    char* error = nullptr;
-    const int rc = sqlite3_exec(db_, sql.toUtf8().constData(), nullptr, nullptr, &error);
-    if (rc != SQLITE_OK) {
-        const QString message = QString::fromUtf8(error ? error : sqlite3_errmsg(db_));
-        sqlite3_free(error);
-        throw DbError(message, rc);
-    }
+    lune::data::execute(db_, sql);
 }
 
 namespace {

@@ -130,6 +130,7 @@ Launcher::Launcher(QWidget *parent)
     decoRight->setFixedSize(twipsToPx(810), twipsToPx(540));
     buttons->addWidget(decoRight);
     picButtonContainer->adjustSize();
+    Picture1->installEventFilter(this); // keeps the buttons centred
     column->addWidget(Picture1);
 
     auto *body = new QHBoxLayout;
@@ -242,16 +243,6 @@ void Launcher::centreCaptions()
         label->adjustSize();
         label->move((picMain->width() - label->width()) / 2, top);
         top += label->height() + twipsToPx(i == 2 ? 360 : 300);
-    }
-}
-
-void Launcher::showEvent(QShowEvent *event)
-{
-    QMainWindow::showEvent(event);
-    if (!m_loaded) {
-        m_loaded = true;
-        picButtonContainer->move((Picture1->width() - picButtonContainer->width()) / 2,
-                                 (Picture1->height() - picButtonContainer->height()) / 2);
     }
 }
 

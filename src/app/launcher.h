@@ -63,7 +63,6 @@ public:
     QAction *mnuAbout;
 
 protected:
-    void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -71,7 +70,6 @@ private:
     void buildMenus();
     void buildWelcome();
     void centreCaptions();
-    bool m_loaded = false;
 };
 
 } // namespace lune

@@ -29,6 +29,12 @@ ProgramHost *programHost()
     return g_host;
 }
 
+void setWelcomePanelVisible(bool visible)
+{
+    if (g_host)
+        g_host->setWelcomeVisible(visible);
+}
+
 ProgramWindow::ProgramWindow(const QString &name, QWidget *parent)
     : QWidget(parent)
 {

@@ -24,6 +24,8 @@ public:
 
 void setProgramHost(ProgramHost *host);
 ProgramHost *programHost();
+// Shows or hides the launcher's welcome panel picMain, when there is a launcher.
+void setWelcomePanelVisible(bool visible);
 
 class ProgramWindow : public QWidget
 {

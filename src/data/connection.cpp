@@ -4,7 +4,6 @@
 #include "keying.h"
 #include "statement.h"
 
-#include <QFile>
 #include <QRegularExpression>
 
 #include <sqlcipher/sqlite3.h>
@@ -19,21 +18,8 @@ void Connection::Closer::operator()(sqlite3* db) const
 Connection::Connection(const QString& connectionString)
     : connectionString_(connectionString), path_(parameter(connectionString, QStringLiteral("DBQ")))
 {
-    // SQLite would quietly open a private temporary database for an empty name.
-    if (path_.isEmpty())
-        throw DbError(QString::fromUtf8(sqlite3_errstr(SQLITE_CANTOPEN)), SQLITE_CANTOPEN);
-
-    sqlite3* db = nullptr;
-    // Read-write where the file allows it (SQLite falls back to read-only), never create.
-    const int rc = sqlite3_open_v2(QFile::encodeName(path_).constData(), &db,
-                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX, nullptr);
-    db_.reset(db);
-    if (rc != SQLITE_OK)
-        throw DbError(db ? QString::fromUtf8(sqlite3_errmsg(db))
-                         : QString::fromUtf8(sqlite3_errstr(rc)),
-                      rc);
-
-    applyStoreKey(db, parameter(connectionString, QStringLiteral("PWD")));
+    db_.reset(openKeyed(path_, parameter(connectionString, QStringLiteral("PWD")), OpenMode::Existing));
+    sqlite3* db = db_.get();
     // A wrong key or a file that is not a store only shows at the first read.
     Statement check(db, QStringLiteral("SELECT count(*) FROM sqlite_master"));
     check.step();
@@ -47,13 +33,7 @@ Connection::~Connection() = default;
 
 void Connection::exec(const QString& sql)
 {
-    char* error = nullptr;
-    const int rc = sqlite3_exec(db_.get(), sql.toUtf8().constData(), nullptr, nullptr, &error);
-    if (rc != SQLITE_OK) {
-        const QString message = QString::fromUtf8(error ? error : sqlite3_errmsg(db_.get()));
-        sqlite3_free(error);
-        throw DbError(message, rc);
-    }
+    execute(db_.get(), sql);
 }
 
 QString Connection::makeConnectionString(const QString& path, const QString& password)

@@ -2,6 +2,8 @@
 
 #include "error.h"
 
+#include <QFile>
+
 #include <QMessageAuthenticationCode>
 
 #include <sqlcipher/sqlite3.h>
@@ -63,6 +65,32 @@ void applyStoreKey(sqlite3* db, const QString& password)
     pragma.fill('\0');
     if (rc != SQLITE_OK)
         throw DbError(QString::fromUtf8(sqlite3_errmsg(db)), rc);
+}
+
+sqlite3* openKeyed(const QString& path, const QString& password, OpenMode mode)
+{
+    // SQLite would quietly open a private temporary database for an empty name.
+    if (path.isEmpty())
+        throw DbError(QString::fromUtf8(sqlite3_errstr(SQLITE_CANTOPEN)), SQLITE_CANTOPEN);
+    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX;
+    if (mode == OpenMode::Create)
+        flags |= SQLITE_OPEN_CREATE;
+    sqlite3* db = nullptr;
+    // Read-write where the file allows it (SQLite falls back to read-only).
+    const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        const QString message = db ? QString::fromUtf8(sqlite3_errmsg(db))
+                                   : QString::fromUtf8(sqlite3_errstr(rc));
+        sqlite3_close_v2(db);
+        throw DbError(message, rc);
+    }
+    try {
+        applyStoreKey(db, password);
+    } catch (...) {
+        sqlite3_close_v2(db);
+        throw;
+    }
+    return db;
 }
 
 } // namespace lune::data

@@ -19,4 +19,11 @@ QByteArray storeKey(const QString& password);
 // The store-building command uses the same call, so its stores open here.
 void applyStoreKey(sqlite3* db, const QString& password);
 
+enum class OpenMode { Existing, Create };
+
+// Opens path and keys it with password; the caller owns the handle. The program
+// only ever opens existing files; the store-building command creates them.
+// Throws DbError with the engine's description (and closes what it opened).
+sqlite3* openKeyed(const QString& path, const QString& password, OpenMode mode);
+
 } // namespace lune::data

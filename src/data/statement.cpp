@@ -21,6 +21,17 @@ Statement::Statement(sqlite3* db, const QString& sql) : db_(db)
         throw DbError(QStringLiteral("The statement is empty."));
 }
 
+void execute(sqlite3* db, const QString& sql)
+{
+    char* error = nullptr;
+    const int rc = sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &error);
+    if (rc != SQLITE_OK) {
+        const QString message = QString::fromUtf8(error ? error : sqlite3_errmsg(db));
+        sqlite3_free(error);
+        throw DbError(message, rc);
+    }
+}
+
 Statement::~Statement()
 {
     sqlite3_finalize(stmt_);

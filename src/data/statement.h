@@ -35,4 +35,7 @@ private:
     sqlite3_stmt* stmt_ = nullptr;
 };
 
+// Runs SQL that returns no rows; throws DbError with the engine's description.
+void execute(sqlite3* db, const QString& sql);
+
 } // namespace lune::data

@@ -40,12 +40,6 @@ constexpr int kInputHeight = 4300;
 constexpr int kResultWidth = 9000;
 constexpr int kResultHeight = 6600;
 
-void showWelcome(bool visible)
-{
-    if (ProgramHost *host = programHost())
-        host->setWelcomeVisible(visible);
-}
-
 // The outer size in twips, grown where the controls need more room (large
 // fonts, another style).
 void sizeWindow(ProgramWindow *w, int widthTwips, int heightTwips)
@@ -214,7 +208,7 @@ void InnerDreamsNumberWindow::onLoad()
 
 void InnerDreamsNumberWindow::onUnload()
 {
-    showWelcome(true);
+    setWelcomePanelVisible(true);
 }
 
 bool InnerDreamsNumberWindow::eventFilter(QObject *watched, QEvent *event)
@@ -289,7 +283,7 @@ void InnerDreamsNumberWindow::cmdNext_Click()
     hideWindow();
     auto *result = ProgramWindows::instance<InnerDreamsResultWindow>(kInnerDreamsResultName);
     result->showWindow();
-    showWelcome(false);
+    setWelcomePanelVisible(false);
 
     const int n = ComputeInnerDreamsNumber(txtFirstName->text(), txtMiddleName->text(),
                                            txtLastName->text());
@@ -353,7 +347,7 @@ void InnerDreamsResultWindow::onLoad()
 
 void InnerDreamsResultWindow::onUnload()
 {
-    showWelcome(true);
+    setWelcomePanelVisible(true);
 }
 
 void InnerDreamsResultWindow::insertReport(const QString &text)
@@ -381,7 +375,7 @@ void InnerDreamsResultWindow::cmdback_Click()
     ignoringErrors([] {
         ProgramWindows::instance<InnerDreamsNumberWindow>(kInnerDreamsInputName)->showWindow();
     });
-    ignoringErrors([] { showWelcome(false); });
+    ignoringErrors([] { setWelcomePanelVisible(false); });
 }
 
 bool InnerDreamsResultWindow::eventFilter(QObject *watched, QEvent *event)
