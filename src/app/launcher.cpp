@@ -1,6 +1,6 @@
 #include "launcher.h"
 
-#include "shell.h"
+#include "shell/shell.h"
 
 #include "dictionary/searchpanel.h"
 #include "numerology/numerologywindows.h"

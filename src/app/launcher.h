@@ -1,5 +1,5 @@
 #pragma once
-#include "programwindow.h"
+#include "shell/programwindow.h"
 
 #include <QMainWindow>
 #include <array>

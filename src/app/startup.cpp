@@ -1,7 +1,7 @@
 #include "startup.h"
 
 #include "launcher.h"
-#include "shell.h"
+#include "shell/shell.h"
 
 #include "platform/application.h"
 #include "platform/guard.h"

@@ -2,7 +2,7 @@
 
 #include "innerdreams.h"
 
-#include "app/shell.h"
+#include "shell/shell.h"
 #include "platform/guard.h"
 #include "platform/platform.h"
 #include "platform/twips.h"

@@ -3,7 +3,7 @@
 // and the result window frmInnerDrmOrPerNoDisplay, both hosted as child
 // windows of the launcher.
 
-#include "app/programwindow.h"
+#include "shell/programwindow.h"
 
 class QAction;
 class QComboBox;

@@ -1,6 +1,6 @@
 // Connections: opening stores, the connection string, failures, handle lifetimes.
 
-#include "fixtures.h"
+#include "support/storefixtures.h"
 
 #include "data/keying.h"
 #include "data/store.h"
@@ -12,7 +12,7 @@
 
 using namespace lune::data;
 
-class ConnectionTest : public QObject {
+class TestConnection : public QObject {
     Q_OBJECT
 
 private slots:
@@ -45,7 +45,7 @@ private:
     QTemporaryDir dir_;
 };
 
-void ConnectionTest::initTestCase()
+void TestConnection::initTestCase()
 {
     QVERIFY(dir_.isValid());
     fixtures::makeDictionary(path(QStringLiteral("dream.dll")));
@@ -53,13 +53,13 @@ void ConnectionTest::initTestCase()
     fixtures::makeJournal(path(QStringLiteral("Dreams.dll")));
 }
 
-void ConnectionTest::cleanup()
+void TestConnection::cleanup()
 {
     ResetProgramRecordsets();
     setProgramFolder(QString());
 }
 
-void ConnectionTest::keyDerivation()
+void TestConnection::keyDerivation()
 {
     // RFC 7914, section 11: PBKDF2-HMAC-SHA256, "passwd" / "salt", 1 iteration.
     QCOMPARE(pbkdf2Sha256("passwd", "salt", 1, 64).toHex(),
@@ -76,7 +76,7 @@ void ConnectionTest::keyDerivation()
     QVERIFY(storeKey(QStringLiteral("another password")) != key);
 }
 
-void ConnectionTest::connectionStringText_data()
+void TestConnection::connectionStringText_data()
 {
     QTest::addColumn<QString>("file");
     QTest::newRow("plain") << QStringLiteral("dream.dll");
@@ -85,7 +85,7 @@ void ConnectionTest::connectionStringText_data()
     QTest::newRow("non-ASCII folder") << QStringLiteral("Träume/dream.dll");
 }
 
-void ConnectionTest::connectionStringText()
+void TestConnection::connectionStringText()
 {
     QFETCH(QString, file);
     const QString target = path(file);
@@ -105,7 +105,7 @@ void ConnectionTest::connectionStringText()
     QCOMPARE(recordset->RecordCount(), 3);
 }
 
-void ConnectionTest::connectFailures_data()
+void TestConnection::connectFailures_data()
 {
     QTest::addColumn<QString>("file");
     QTest::addColumn<QByteArray>("content");  // written first unless empty; "/": a folder
@@ -127,7 +127,7 @@ void ConnectionTest::connectFailures_data()
                                        << QStringLiteral("file is encrypted or is not a database");
 }
 
-void ConnectionTest::connectFailures()
+void TestConnection::connectFailures()
 {
     QFETCH(QString, file);
     QFETCH(QByteArray, content);
@@ -163,7 +163,7 @@ void ConnectionTest::connectFailures()
     }
 }
 
-void ConnectionTest::failedConnectEmptiesHandle()
+void TestConnection::failedConnectEmptiesHandle()
 {
     ConnectionHandle connection;
     ConnectDictionary(connection, path(QStringLiteral("dream.dll")));
@@ -188,7 +188,7 @@ void ConnectionTest::failedConnectEmptiesHandle()
     }
 }
 
-void ConnectionTest::interpretationRemovesQuotes_data()
+void TestConnection::interpretationRemovesQuotes_data()
 {
     QTest::addColumn<QString>("given");
     const QString store = path(QStringLiteral("dream.dll"));
@@ -198,7 +198,7 @@ void ConnectionTest::interpretationRemovesQuotes_data()
     QTest::newRow("no quotes") << store;
 }
 
-void ConnectionTest::interpretationRemovesQuotes()
+void TestConnection::interpretationRemovesQuotes()
 {
     QFETCH(QString, given);
     const QString clean = path(QStringLiteral("dream.dll"));
@@ -215,7 +215,7 @@ void ConnectionTest::interpretationRemovesQuotes()
     QCOMPARE(missing, path(QStringLiteral("gone.udj")));
 }
 
-void ConnectionTest::dictionaryKeepsQuotes()
+void TestConnection::dictionaryKeepsQuotes()
 {
     // A file whose name really holds a quote opens as named.
     const QString quotedName = path(QStringLiteral("say \"dream\".dll"));
@@ -233,7 +233,7 @@ void ConnectionTest::dictionaryKeepsQuotes()
     }
 }
 
-void ConnectionTest::recordsetKeepsConnectionAlive()
+void TestConnection::recordsetKeepsConnectionAlive()
 {
     ConnectionHandle connection;
     ConnectDictionary(connection, path(QStringLiteral("dream.dll")));
@@ -254,7 +254,7 @@ void ConnectionTest::recordsetKeepsConnectionAlive()
     QVERIFY(weak.expired());
 }
 
-void ConnectionTest::failedQueryEmptiesHandle()
+void TestConnection::failedQueryEmptiesHandle()
 {
     ConnectionHandle connection;
     ConnectDictionary(connection, path(QStringLiteral("dream.dll")));
@@ -268,7 +268,7 @@ void ConnectionTest::failedQueryEmptiesHandle()
     QVERIFY(!recordset);
 }
 
-void ConnectionTest::programWideRecordsets()
+void TestConnection::programWideRecordsets()
 {
     setProgramFolder(dir_.path());
     RecordsetHandle& keywords = KeywordRecordset();
@@ -291,7 +291,7 @@ void ConnectionTest::programWideRecordsets()
     QVERIFY(KeywordRecordset());  // opened again on next use
 }
 
-void ConnectionTest::programWideRecordsetMissingStore()
+void TestConnection::programWideRecordsetMissingStore()
 {
     QTemporaryDir empty;
     setProgramFolder(empty.path());
@@ -306,7 +306,7 @@ void ConnectionTest::programWideRecordsetMissingStore()
     QVERIFY(!QFileInfo::exists(empty.filePath(QStringLiteral("Dreams.dll"))));
 }
 
-void ConnectionTest::storePaths()
+void TestConnection::storePaths()
 {
     QCOMPARE(ProgramFolder(), QCoreApplication::applicationDirPath());
     QCOMPARE(StorePath(kDictionaryFile), QCoreApplication::applicationDirPath() + QStringLiteral("/dream.dll"));
@@ -315,5 +315,5 @@ void ConnectionTest::storePaths()
     QCOMPARE(StorePath(kKeywordsFile), QStringLiteral("/opt/lune/keywords.dll"));
 }
 
-QTEST_GUILESS_MAIN(ConnectionTest)
+QTEST_GUILESS_MAIN(TestConnection)
 #include "tst_connection.moc"

@@ -1,6 +1,6 @@
 // Recordsets: walks, fields, filters, writes and requery on real stores.
 
-#include "fixtures.h"
+#include "support/storefixtures.h"
 
 #include "data/store.h"
 
@@ -41,7 +41,7 @@ QString errorOf(const std::function<void()>& action)
 
 Q_DECLARE_METATYPE(Store)
 
-class RecordsetTest : public QObject {
+class TestRecordset : public QObject {
     Q_OBJECT
 
 private slots:
@@ -79,13 +79,13 @@ private:
     QTemporaryDir dir_;
 };
 
-void RecordsetTest::initTestCase()
+void TestRecordset::initTestCase()
 {
     QVERIFY(dir_.isValid());
     fixtures::makeDictionary(storePath(Store::Dictionary));
 }
 
-void RecordsetTest::init()
+void TestRecordset::init()
 {
     // Fresh writable stores for every test.
     fixtures::makeKeywords(storePath(Store::Keywords));
@@ -93,7 +93,7 @@ void RecordsetTest::init()
     fixtures::makeJournal(storePath(Store::EmptyJournal), false);
 }
 
-QString RecordsetTest::storePath(Store store) const
+QString TestRecordset::storePath(Store store) const
 {
     switch (store) {
     case Store::Dictionary:
@@ -108,7 +108,7 @@ QString RecordsetTest::storePath(Store store) const
     return dir_.filePath(QStringLiteral("empty-journal.dll"));
 }
 
-RecordsetHandle RecordsetTest::open(Store store, const QString& statement) const
+RecordsetHandle TestRecordset::open(Store store, const QString& statement) const
 {
     ConnectionHandle connection;
     ConnectDictionary(connection, storePath(store));
@@ -117,7 +117,7 @@ RecordsetHandle RecordsetTest::open(Store store, const QString& statement) const
     return recordset;
 }
 
-void RecordsetTest::walks_data()
+void TestRecordset::walks_data()
 {
     QTest::addColumn<Store>("store");
     QTest::addColumn<QString>("statement");
@@ -153,7 +153,7 @@ void RecordsetTest::walks_data()
                                     << QStringLiteral("Year") << QStringList{};
 }
 
-void RecordsetTest::walks()
+void TestRecordset::walks()
 {
     QFETCH(Store, store);
     QFETCH(QString, statement);
@@ -186,7 +186,7 @@ void RecordsetTest::walks()
     QCOMPARE(toTheEnd, expected);
 }
 
-void RecordsetTest::fieldNamesIgnoreCase_data()
+void TestRecordset::fieldNamesIgnoreCase_data()
 {
     QTest::addColumn<QString>("statement");
     QTest::addColumn<QString>("field");
@@ -203,7 +203,7 @@ void RecordsetTest::fieldNamesIgnoreCase_data()
                                  << QVariant(QStringLiteral("The locked door"));
 }
 
-void RecordsetTest::fieldNamesIgnoreCase()
+void TestRecordset::fieldNamesIgnoreCase()
 {
     QFETCH(QString, statement);
     QFETCH(QString, field);
@@ -216,7 +216,7 @@ void RecordsetTest::fieldNamesIgnoreCase()
     QCOMPARE(errorOf([&] { rs->setValue(QStringLiteral("Foo"), 1); }), QStringLiteral("no such column: Foo"));
 }
 
-void RecordsetTest::readsWithoutCurrentRecord()
+void TestRecordset::readsWithoutCurrentRecord()
 {
     const QString bofEof = QStringLiteral("Either BOF or EOF is True, or the current record has been "
                                           "deleted. Requested operation requires a current record.");
@@ -234,7 +234,7 @@ void RecordsetTest::readsWithoutCurrentRecord()
     QVERIFY(empty->Eof());
 }
 
-void RecordsetTest::filters_data()
+void TestRecordset::filters_data()
 {
     QTest::addColumn<Store>("store");
     QTest::addColumn<QString>("statement");
@@ -284,7 +284,7 @@ void RecordsetTest::filters_data()
         << QStringList{};
 }
 
-void RecordsetTest::filters()
+void TestRecordset::filters()
 {
     QFETCH(Store, store);
     QFETCH(QString, statement);
@@ -311,7 +311,7 @@ void RecordsetTest::filters()
     QCOMPARE(rs->RecordCount(), all->RecordCount());
 }
 
-void RecordsetTest::badFilters_data()
+void TestRecordset::badFilters_data()
 {
     QTest::addColumn<QString>("statement");
     QTest::addColumn<QString>("inForce");  // a good filter set before
@@ -337,7 +337,7 @@ void RecordsetTest::badFilters_data()
                                          << QStringLiteral("Month=1") << QStringLiteral("no such column: Month");
 }
 
-void RecordsetTest::badFilters()
+void TestRecordset::badFilters()
 {
     QFETCH(QString, statement);
     QFETCH(QString, inForce);
@@ -358,7 +358,7 @@ void RecordsetTest::badFilters()
     QCOMPARE(open(Store::Keywords, kSelectKeywords)->RecordCount(), int(fixtures::keywordRows().size()));
 }
 
-void RecordsetTest::addNew_data()
+void TestRecordset::addNew_data()
 {
     QTest::addColumn<Store>("store");
     QTest::addColumn<QString>("statement");
@@ -397,7 +397,7 @@ void RecordsetTest::addNew_data()
         << QVariantMap{{QStringLiteral("Year"), 2022}, {QStringLiteral("Month"), 0}} << 6;
 }
 
-void RecordsetTest::addNew()
+void TestRecordset::addNew()
 {
     QFETCH(Store, store);
     QFETCH(QString, statement);
@@ -432,7 +432,7 @@ void RecordsetTest::addNew()
     }
 }
 
-void RecordsetTest::editExisting_data()
+void TestRecordset::editExisting_data()
 {
     QTest::addColumn<QString>("finish");
     QTest::addColumn<bool>("stored");
@@ -443,7 +443,7 @@ void RecordsetTest::editExisting_data()
     QTest::newRow("CancelUpdate") << QStringLiteral("CancelUpdate") << false;
 }
 
-void RecordsetTest::editExisting()
+void TestRecordset::editExisting()
 {
     QFETCH(QString, finish);
     QFETCH(bool, stored);
@@ -472,7 +472,7 @@ void RecordsetTest::editExisting()
     QCOMPARE(check->RecordCount(), 7);
 }
 
-void RecordsetTest::deleteCurrent()
+void TestRecordset::deleteCurrent()
 {
     RecordsetHandle rs = open(Store::Keywords, kSelectKeywords);
     rs->setFilter(QStringLiteral("Keyword='ICE'"));
@@ -500,7 +500,7 @@ void RecordsetTest::deleteCurrent()
     QCOMPARE(check->value(QStringLiteral("Id")).toInt(), 8);
 }
 
-void RecordsetTest::deleteWhileWalking()
+void TestRecordset::deleteWhileWalking()
 {
     RecordsetHandle rs = open(Store::Keywords, kSelectKeywords);
     QStringList visited;
@@ -518,7 +518,7 @@ void RecordsetTest::deleteWhileWalking()
     QCOMPARE(open(Store::Keywords, kSelectKeywords)->RecordCount(), 4);
 }
 
-void RecordsetTest::requeryShowsOtherWriters()
+void TestRecordset::requeryShowsOtherWriters()
 {
     RecordsetHandle reader = open(Store::Keywords, kSelectKeywords);
     RecordsetHandle writer = open(Store::Keywords, kSelectKeywords);
@@ -552,7 +552,7 @@ void RecordsetTest::requeryShowsOtherWriters()
     QCOMPARE(moon, QStringLiteral("Changed."));
 }
 
-void RecordsetTest::requeryKeepsFilter()
+void TestRecordset::requeryKeepsFilter()
 {
     RecordsetHandle reader = open(Store::Journal, kSelectJournal);
     reader->setFilter(QStringLiteral("Year=2025"));
@@ -575,7 +575,7 @@ void RecordsetTest::requeryKeepsFilter()
     QCOMPARE(reader->value(QStringLiteral("Day")).toInt(), 3);
 }
 
-void RecordsetTest::importCycle()
+void TestRecordset::importCycle()
 {
     // What a keyword import does per row: clear the filter, requery, look the
     // keyword up, then add or change it.
@@ -618,7 +618,7 @@ void RecordsetTest::importCycle()
     }
 }
 
-void RecordsetTest::updateOfVanishedRecord()
+void TestRecordset::updateOfVanishedRecord()
 {
     RecordsetHandle stale = open(Store::Keywords, kSelectKeywords);
     RecordsetHandle other = open(Store::Keywords, kSelectKeywords);
@@ -630,7 +630,7 @@ void RecordsetTest::updateOfVanishedRecord()
     QCOMPARE(open(Store::Keywords, kSelectKeywords)->RecordCount(), 6);  // nothing re-created
 }
 
-void RecordsetTest::readOnlyStatements_data()
+void TestRecordset::readOnlyStatements_data()
 {
     QTest::addColumn<QString>("statement");
     QTest::addColumn<bool>("readOnly");
@@ -642,7 +642,7 @@ void RecordsetTest::readOnlyStatements_data()
     QTest::newRow("count") << QStringLiteral("SELECT count(*) AS Entries FROM tblDreams") << true;
 }
 
-void RecordsetTest::readOnlyStatements()
+void TestRecordset::readOnlyStatements()
 {
     QFETCH(QString, statement);
     QFETCH(bool, readOnly);
@@ -658,7 +658,7 @@ void RecordsetTest::readOnlyStatements()
     QCOMPARE(open(Store::Journal, kSelectJournal)->RecordCount(), 5);
 }
 
-void RecordsetTest::missingTableOrField_data()
+void TestRecordset::missingTableOrField_data()
 {
     QTest::addColumn<Store>("store");
     QTest::addColumn<QString>("statement");
@@ -678,7 +678,7 @@ void RecordsetTest::missingTableOrField_data()
                                     << QStringLiteral("no such column: Foo");
 }
 
-void RecordsetTest::missingTableOrField()
+void TestRecordset::missingTableOrField()
 {
     QFETCH(Store, store);
     QFETCH(QString, statement);
@@ -691,5 +691,5 @@ void RecordsetTest::missingTableOrField()
     QVERIFY(!rs);
 }
 
-QTEST_GUILESS_MAIN(RecordsetTest)
+QTEST_GUILESS_MAIN(TestRecordset)
 #include "tst_recordset.moc"

@@ -4,9 +4,9 @@
 #include "numerology/innerdreams.h"
 #include "numerology/numerologywindows.h"
 
-#include "app/reminder.h"
-#include "app/shell.h"
-#include "platform/fakeplatform.h"
+#include "shell/reminder.h"
+#include "shell/shell.h"
+#include "support/fakeplatform.h"
 #include "platform/twips.h"
 
 #include <QAction>

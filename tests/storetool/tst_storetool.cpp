@@ -54,7 +54,7 @@ QByteArray digest(const QString& path)
 
 } // namespace
 
-class StoreToolTest : public QObject {
+class TestStoreTool : public QObject {
     Q_OBJECT
 
 private slots:
@@ -85,13 +85,13 @@ private:
     std::unique_ptr<QTemporaryDir> dir_;
 };
 
-void StoreToolTest::init()
+void TestStoreTool::init()
 {
     dir_ = std::make_unique<QTemporaryDir>();
     QVERIFY(dir_->isValid());
 }
 
-void StoreToolTest::dictionaryKeepsSourceOrder()
+void TestStoreTool::dictionaryKeepsSourceOrder()
 {
     // Byte-order mark, blank lines and no final newline are all fine.
     const QString source = writeSource(QStringLiteral("dream.tsv"),
@@ -115,7 +115,7 @@ void StoreToolTest::dictionaryKeepsSourceOrder()
     QCOMPARE(QDir(path(QStringLiteral("bin"))).entryList(QDir::Files), QStringList{QStringLiteral("dream.dll")});
 }
 
-void StoreToolTest::keywordsGetIdsAndIndex()
+void TestStoreTool::keywordsGetIdsAndIndex()
 {
     const QString source = writeSource(QStringLiteral("keywords.tsv"),
                                        "water\tFeelings.\nApple\tTemptation.\nmother's house\tChildhood.\n");
@@ -149,7 +149,7 @@ void StoreToolTest::keywordsGetIdsAndIndex()
     QCOMPARE(rs->value(QStringLiteral("ID")).toInt(), 4);
 }
 
-void StoreToolTest::ifMissingKeepsUserData_data()
+void TestStoreTool::ifMissingKeepsUserData_data()
 {
     QTest::addColumn<QStringList>("command");  // OUT is appended by the test
     QTest::addColumn<QString>("statement");
@@ -161,7 +161,7 @@ void StoreToolTest::ifMissingKeepsUserData_data()
                              << QStringLiteral("JournalName");
 }
 
-void StoreToolTest::ifMissingKeepsUserData()
+void TestStoreTool::ifMissingKeepsUserData()
 {
     QFETCH(QStringList, command);
     QFETCH(QString, statement);
@@ -195,7 +195,7 @@ void StoreToolTest::ifMissingKeepsUserData()
     QCOMPARE(column(out, statement, field).size(), made + 1);
 }
 
-void StoreToolTest::journalIsEmpty()
+void TestStoreTool::journalIsEmpty()
 {
     const QString out = path(QStringLiteral("Dreams.dll"));
     QCOMPARE(lunestore({QStringLiteral("journal"), out}).exitCode, 0);
@@ -210,7 +210,7 @@ void StoreToolTest::journalIsEmpty()
                                             QStringLiteral("JournalText")}));
 }
 
-void StoreToolTest::malformedSource_data()
+void TestStoreTool::malformedSource_data()
 {
     QTest::addColumn<QString>("command");
     QTest::addColumn<QByteArray>("content");
@@ -242,7 +242,7 @@ void StoreToolTest::malformedSource_data()
                                                 << QStringLiteral("field 2 is empty");
 }
 
-void StoreToolTest::malformedSource()
+void TestStoreTool::malformedSource()
 {
     QFETCH(QString, command);
     QFETCH(QByteArray, content);
@@ -269,7 +269,7 @@ void StoreToolTest::malformedSource()
              QStringList{QStringLiteral("existing.dll")});
 }
 
-void StoreToolTest::updateFileReadable()
+void TestStoreTool::updateFileReadable()
 {
     const QString source = writeSource(QStringLiteral("update.tsv"),
                                        "owl\tWisdom in the dark.\nmother's house\tChildhood.\n");
@@ -298,7 +298,7 @@ void StoreToolTest::updateFileReadable()
              (QStringList{QStringLiteral("First."), QStringLiteral("Second.")}));
 }
 
-void StoreToolTest::usageErrors_data()
+void TestStoreTool::usageErrors_data()
 {
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<int>("exitCode");
@@ -318,7 +318,7 @@ void StoreToolTest::usageErrors_data()
                                     << QStringLiteral("cannot read");
 }
 
-void StoreToolTest::usageErrors()
+void TestStoreTool::usageErrors()
 {
     QFETCH(QStringList, args);
     QFETCH(int, exitCode);
@@ -334,5 +334,5 @@ void StoreToolTest::usageErrors()
     QVERIFY(!QFileInfo::exists(path(QStringLiteral("OUT"))));
 }
 
-QTEST_GUILESS_MAIN(StoreToolTest)
+QTEST_GUILESS_MAIN(TestStoreTool)
 #include "tst_storetool.moc"

@@ -1,13 +1,13 @@
 // The launcher's start-up, layout, work-area states and handlers, driven through
 // the platform seam.
 #include "app/launcher.h"
-#include "app/programwindow.h"
-#include "app/reminder.h"
-#include "app/shell.h"
+#include "shell/programwindow.h"
+#include "shell/reminder.h"
+#include "shell/shell.h"
 #include "app/startup.h"
 #include "data/store.h"
 #include "dictionary/searchpanel.h"
-#include "platform/fakeplatform.h"
+#include "support/fakeplatform.h"
 
 #include <QAction>
 #include <QLabel>
@@ -287,4 +287,4 @@ private slots:
 };
 
 QTEST_MAIN(TestLauncher)
-#include "test_launcher.moc"
+#include "tst_launcher.moc"

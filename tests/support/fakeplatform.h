@@ -2,7 +2,7 @@
 // A platform for tests: answers are queued in advance and everything the
 // program asked of the outside world is recorded.
 
-#include "platform.h"
+#include "platform/platform.h"
 
 #include <QList>
 #include <QMap>

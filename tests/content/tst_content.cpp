@@ -481,4 +481,4 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(TestContent)
-#include "test_content.moc"
+#include "tst_content.moc"

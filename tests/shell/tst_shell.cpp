@@ -1,10 +1,10 @@
 // Web pages, update reminder, About box and program window hosting, through the
 // platform seam.
-#include "app/aboutbox.h"
-#include "app/programwindow.h"
-#include "app/reminder.h"
-#include "app/shell.h"
-#include "platform/fakeplatform.h"
+#include "shell/aboutbox.h"
+#include "shell/programwindow.h"
+#include "shell/reminder.h"
+#include "shell/shell.h"
+#include "support/fakeplatform.h"
 #include "platform/guard.h"
 
 #include <QLabel>
@@ -218,4 +218,4 @@ private slots:
 };
 
 QTEST_MAIN(TestShell)
-#include "test_shell.moc"
+#include "tst_shell.moc"

@@ -1,5 +1,5 @@
 // The update reminder's decision over stored values, with an injected today.
-#include "app/reminder.h"
+#include "shell/reminder.h"
 
 #include <QtTest>
 
@@ -53,4 +53,4 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(TestReminder)
-#include "test_reminder.moc"
+#include "tst_reminder.moc"
