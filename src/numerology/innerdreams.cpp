@@ -156,4 +156,24 @@ QString BuildInnerDreamsReport(int n)
         + kBreak;
 }
 
+QStringList BirthMonthNames()
+{
+    return {QStringLiteral("January"), QStringLiteral("February"), QStringLiteral("March"),
+            QStringLiteral("April"),   QStringLiteral("May"),      QStringLiteral("June"),
+            QStringLiteral("July"),    QStringLiteral("August"),   QStringLiteral("September"),
+            QStringLiteral("October"), QStringLiteral("November"), QStringLiteral("December")};
+}
+
+QString BirthDateProblem(const QString &month, int day, int year)
+{
+    const bool leap = year % 4 == 0;
+    if (month == QLatin1String("February") && (day == 30 || day == 31 || (day == 29 && !leap)))
+        return QStringLiteral("Please Enter Correct Date Or Month!");
+    const bool shortMonth = month == QLatin1String("April") || month == QLatin1String("June")
+        || month == QLatin1String("September") || month == QLatin1String("November");
+    if (shortMonth && day == 31)
+        return QStringLiteral("Please Enter Correct Date Or Month !");
+    return QString();
+}
+
 } // namespace lune

@@ -5,6 +5,7 @@
 
 #include <QChar>
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 
 namespace lune {
@@ -37,5 +38,15 @@ QString InnerDreamsText(int n);
 
 // The whole text of the result window, lines separated by CR LF.
 QString BuildInnerDreamsReport(int n);
+
+// The date-of-birth lists: English month names, January first, and the years offered.
+QStringList BirthMonthNames();
+inline constexpr int kFirstBirthYear = 1900;
+inline constexpr int kLastBirthYear = 2050;
+
+// The message for a day that the month does not have, or the empty text when
+// the date passes. Only day 29 to 31 can fail; every year divisible by 4 counts
+// as a leap year, 1900 included. A month name the lists do not hold passes.
+QString BirthDateProblem(const QString &month, int day, int year);
 
 } // namespace lune

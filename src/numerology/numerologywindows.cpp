@@ -27,6 +27,8 @@
 #include <QTextCursor>
 #include <QVBoxLayout>
 
+#include <limits>
+
 namespace lune {
 
 namespace {
@@ -64,6 +66,8 @@ QLineEdit *nameBox(const char *name, QWidget *parent)
     auto *box = new QLineEdit(parent);
     box->setObjectName(QString::fromLatin1(name));
     box->setMinimumWidth(twipsToPx(2300));
+    // Names have no length limit: a pasted name counts whole, not cut at Qt's 32,767.
+    box->setMaxLength(std::numeric_limits<int>::max());
     return box;
 }
 
@@ -192,13 +196,9 @@ void InnerDreamsNumberWindow::onLoad()
     for (int day = 1; day <= 31; ++day)
         cboDate->addItem(QString::number(day));
     cboMonth->clear();
-    static const char *const kMonths[12] = {"January", "February", "March", "April",
-                                            "May", "June", "July", "August",
-                                            "September", "October", "November", "December"};
-    for (const char *month : kMonths)
-        cboMonth->addItem(QString::fromLatin1(month));
+    cboMonth->addItems(BirthMonthNames());
     cboYear->clear();
-    for (int year = 1900; year <= 2050; ++year)
+    for (int year = kFirstBirthYear; year <= kLastBirthYear; ++year)
         cboYear->addItem(QString::number(year));
 
     cboMonth->setCurrentIndex(0);
@@ -255,19 +255,10 @@ bool InnerDreamsNumberWindow::ValidateInput()
         return false;
     }
 
-    const QString month = cboMonth->currentText();
-    const int day = cboDate->currentText().toInt();
-    const int year = cboYear->currentText().toInt();
-    // Every fourth year is a leap year here, 1900 included.
-    const bool leap = year % 4 == 0;
-    if (month == QLatin1String("February") && (day == 30 || day == 31 || (day == 29 && !leap))) {
-        showInfo(this, QStringLiteral("Please Enter Correct Date Or Month!"));
-        return false;
-    }
-    const bool shortMonth = month == QLatin1String("April") || month == QLatin1String("June")
-        || month == QLatin1String("September") || month == QLatin1String("November");
-    if (shortMonth && day == 31) {
-        showInfo(this, QStringLiteral("Please Enter Correct Date Or Month !"));
+    const QString problem = BirthDateProblem(cboMonth->currentText(), cboDate->currentText().toInt(),
+                                             cboYear->currentText().toInt());
+    if (!problem.isEmpty()) {
+        showInfo(this, problem);
         return false;
     }
     return true;

@@ -7,7 +7,7 @@ namespace lune {
 void reportError(QWidget *parent, const QString &description)
 {
     try {
-        platform().message(parent, description, MsgIcon::Critical, MsgButtons::Ok);
+        platform().message(parent, kAppTitle, description, MsgIcon::Critical, MsgButtons::Ok);
     } catch (...) {
         // Nothing left to tell the user with.
     }

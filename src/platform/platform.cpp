@@ -29,17 +29,17 @@ std::unique_ptr<Platform> setPlatform(std::unique_ptr<Platform> p)
 
 void showInfo(QWidget *parent, const QString &text)
 {
-    platform().message(parent, text, MsgIcon::Information, MsgButtons::Ok);
+    platform().message(parent, kAppTitle, text, MsgIcon::Information, MsgButtons::Ok);
 }
 
 void showExclamation(QWidget *parent, const QString &text)
 {
-    platform().message(parent, text, MsgIcon::Exclamation, MsgButtons::Ok);
+    platform().message(parent, kAppTitle, text, MsgIcon::Exclamation, MsgButtons::Ok);
 }
 
 bool askYesNo(QWidget *parent, const QString &text, MsgIcon icon)
 {
-    return platform().message(parent, text, icon, MsgButtons::YesNo) == MsgAnswer::Yes;
+    return platform().message(parent, kAppTitle, text, icon, MsgButtons::YesNo) == MsgAnswer::Yes;
 }
 
 } // namespace lune

@@ -24,9 +24,9 @@ class Platform
 public:
     virtual ~Platform() = default;
 
-    // Modal message box captioned with the application title.
-    virtual MsgAnswer message(QWidget *parent, const QString &text, MsgIcon icon,
-                              MsgButtons buttons) = 0;
+    // Modal message box; the program always passes kAppTitle as the caption.
+    virtual MsgAnswer message(QWidget *parent, const QString &caption, const QString &text,
+                              MsgIcon icon, MsgButtons buttons) = 0;
     // Opens an address in the desktop's default browser; never reports failure.
     virtual void openAddress(const QString &address) = 0;
     // The outside web-search component: searches the web for text, related to site.
@@ -47,7 +47,7 @@ Platform &platform();
 // Installs p as the platform; returns the previous one.
 std::unique_ptr<Platform> setPlatform(std::unique_ptr<Platform> p);
 
-// Shorthands for the message box styles of the program.
+// Shorthands for the message box styles of the program, captioned kAppTitle.
 void showInfo(QWidget *parent, const QString &text);
 void showExclamation(QWidget *parent, const QString &text);
 bool askYesNo(QWidget *parent, const QString &text, MsgIcon icon = MsgIcon::Question);

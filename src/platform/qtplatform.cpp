@@ -19,11 +19,11 @@ namespace lune {
 QtPlatform::QtPlatform() = default;
 QtPlatform::~QtPlatform() = default;
 
-MsgAnswer QtPlatform::message(QWidget *parent, const QString &text, MsgIcon icon,
-                              MsgButtons buttons)
+MsgAnswer QtPlatform::message(QWidget *parent, const QString &caption, const QString &text,
+                              MsgIcon icon, MsgButtons buttons)
 {
     QMessageBox box(parent);
-    box.setWindowTitle(kAppTitle);
+    box.setWindowTitle(caption);
     box.setText(text);
     switch (icon) {
     case MsgIcon::Information: box.setIcon(QMessageBox::Information); break;

@@ -12,7 +12,7 @@ public:
     QtPlatform();
     ~QtPlatform() override;
 
-    MsgAnswer message(QWidget *parent, const QString &text, MsgIcon icon,
+    MsgAnswer message(QWidget *parent, const QString &caption, const QString &text, MsgIcon icon,
                       MsgButtons buttons) override;
     void openAddress(const QString &address) override;
     void webSearch(const QString &text, const QString &site) override;

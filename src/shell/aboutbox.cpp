@@ -74,7 +74,13 @@ AboutBox::AboutBox(QWidget *parent)
     layout->addLayout(top);
     layout->addWidget(Line1);
     layout->addLayout(bottom);
-    setFixedWidth(520);
+    // A fixed box: it cannot be stretched or maximised.
+    constexpr int kWidth = 520;
+    const int height = layout->hasHeightForWidth() ? layout->totalHeightForWidth(kWidth)
+                                                   : layout->totalSizeHint().height();
+    setFixedSize(kWidth, height);
+    setWindowFlag(Qt::WindowMaximizeButtonHint, false);
+    setWindowFlag(Qt::MSWindowsFixedSizeDialogHint, true);
 }
 
 } // namespace lune

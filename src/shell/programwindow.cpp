@@ -2,10 +2,16 @@
 
 #include "platform/twips.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QHash>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QShortcutEvent>
+
+#include <stdexcept>
 
 namespace lune {
 
@@ -16,6 +22,46 @@ QHash<QString, QPointer<ProgramWindow>> &loaded()
 {
     static QHash<QString, QPointer<ProgramWindow>> windows;
     return windows;
+}
+// A program window's own menu bar lives inside the launcher's window, so Qt sees
+// two owners for Alt+F and Alt+H and hands the keys to the launcher. While a
+// program window is the active one, its own menus win.
+class MnemonicRouter : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::Shortcut || !g_host || !g_host->workArea())
+            return false;
+        QMdiSubWindow *sub = g_host->workArea()->activeSubWindow();
+        auto *w = sub ? qobject_cast<ProgramWindow *>(sub->widget()) : nullptr;
+        if (!w || !w->isShown())
+            return false;
+        QWidget *focus = QApplication::focusWidget();
+        if (focus && !sub->isAncestorOf(focus))
+            return false;
+        QMenuBar *own = w->findChild<QMenuBar *>();
+        if (!own || own == watched)
+            return false;
+        const QKeySequence key = static_cast<QShortcutEvent *>(event)->key();
+        const auto actions = own->actions();
+        for (QAction *a : actions) {
+            if (a->isVisible() && a->isEnabled() && QKeySequence::mnemonic(a->text()) == key) {
+                own->setActiveAction(a);
+                return true;
+            }
+        }
+        return false;
+    }
+};
+
+MnemonicRouter *mnemonicRouter()
+{
+    static MnemonicRouter *router = new MnemonicRouter(qApp);
+    return router;
 }
 } // namespace
 
@@ -136,6 +182,9 @@ void ProgramWindows::load(ProgramWindow *w)
         sub->setWindowTitle(w->windowTitle());
         sub->setWindowIcon(w->windowIcon());
         w->m_sub = sub;
+        const auto bars = host->workArea()->window()->findChildren<QMenuBar *>();
+        for (QMenuBar *bar : bars)
+            bar->installEventFilter(mnemonicRouter());
     }
     // A child window becomes visible the moment it is loaded, also when its
     // load step fails (the error still reaches the caller).
@@ -146,6 +195,13 @@ void ProgramWindows::load(ProgramWindow *w)
         throw;
     }
     w->showWindow();
+}
+
+void ProgramWindows::refuseName(const QString &name, const ProgramWindow *loaded)
+{
+    throw std::logic_error(QStringLiteral("The window name %1 is already used by a %2.")
+                               .arg(name, QString::fromLatin1(loaded->metaObject()->className()))
+                               .toStdString());
 }
 
 void ProgramWindows::forget(ProgramWindow *w)

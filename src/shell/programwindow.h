@@ -68,11 +68,16 @@ public:
 
     // The instance named name, loaded (created and placed in the work area,
     // where it becomes visible) when it is not loaded yet.
+    // A name already held by a window of another type is refused (std::logic_error):
+    // the loaded window stays as it is.
     template<typename W>
     static W *instance(const QString &name)
     {
-        if (auto *w = dynamic_cast<W *>(find(name)))
-            return w;
+        if (ProgramWindow *loaded = find(name)) {
+            if (auto *w = dynamic_cast<W *>(loaded))
+                return w;
+            refuseName(name, loaded);
+        }
         auto *w = new W;
         w->setObjectName(name);
         load(w);
@@ -85,6 +90,7 @@ public:
 private:
     friend class ProgramWindow;
     static void load(ProgramWindow *w);
+    [[noreturn]] static void refuseName(const QString &name, const ProgramWindow *loaded);
     static void forget(ProgramWindow *w);
 };
 

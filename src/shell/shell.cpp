@@ -64,11 +64,10 @@ void RemindOfUpdate(QWidget *parent)
         p.setSetting(kReminderSettingKey, reminderValue(today));
         return;
     case ReminderDecision::Ask: {
-        const bool yes = p.message(parent,
+        const bool yes = askYesNo(parent,
                                    QStringLiteral("There maybe an update to this software available\r"
                                                   "Do you want to check for an update?"),
-                                   MsgIcon::Information, MsgButtons::YesNo)
-            == MsgAnswer::Yes;
+                                   MsgIcon::Information);
         p.setSetting(kReminderSettingKey, reminderValue(today));
         if (yes)
             OpenDownloadPage();

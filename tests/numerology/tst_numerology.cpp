@@ -29,18 +29,6 @@ int paperReduce(int n)
     return firstPlusLast(firstPlusLast(s1));
 }
 
-// Repeated digit sum down to one digit, for any size of sum.
-qint64 repeatedDigitSum(qint64 n)
-{
-    while (n > 9) {
-        qint64 s = 0;
-        for (qint64 v = n; v > 0; v /= 10)
-            s += v % 10;
-        n = s;
-    }
-    return n;
-}
-
 const QString kExplanation = QStringLiteral(
     "As the name suggests this number is associated with your personality or your nature. "
     "This signifies your comfort level in relationships and how much of yourself, you are "
@@ -71,6 +59,9 @@ private slots:
     void paragraphs_data();
     void paragraphs();
     void noParagraphForOtherValues();
+
+    void birthDates_data();
+    void birthDates();
 };
 
 void TestNumerology::letterValues()
@@ -152,8 +143,7 @@ void TestNumerology::reduceNumber_data()
     QTest::newRow("32768 -> 26 -> 8") << qint64(32768) << 8;
     QTest::newRow("65547 (11 past 16 bits) -> 27 -> 9") << qint64(65547) << 9;
     QTest::newRow("99999999999 -> 99 -> 18 -> 9") << qint64(99999999999) << 9;
-    QTest::newRow("largest 64-bit sum") << std::numeric_limits<qint64>::max()
-                                       << int(repeatedDigitSum(std::numeric_limits<qint64>::max()));
+    QTest::newRow("largest 64-bit sum: 88 -> 16 -> 7") << std::numeric_limits<qint64>::max() << 7;
 }
 
 void TestNumerology::reduceNumber()
@@ -177,18 +167,20 @@ void TestNumerology::longNames_data()
     QTest::addColumn<QString>("first");
     QTest::addColumn<QString>("last");
     QTest::addColumn<qint64>("total");
+    QTest::addColumn<int>("expected");
 
-    QTest::newRow("4,000 Zs: 32,000") << QString(4000, u'Z') << QString() << qint64(4000) * 8;
-    QTest::newRow("3,640 Rs: 32,760, the most without overflow")
-        << QString(3640, u'R') << QString() << qint64(3640) * 9;
-    QTest::newRow("3,641 Rs: 32,769") << QString(3641, u'R') << QString() << qint64(3641) * 9;
-    QTest::newRow("5,000 Zs: 40,000") << QString(5000, u'Z') << QString() << qint64(5000) * 8;
-    QTest::newRow("7,283 Rs: 65,547, 11 if wrapped to 16 bits")
-        << QString(7283, u'R') << QString() << qint64(7283) * 9;
-    QTest::newRow("JOHN 2,000 times and SMITH 1,000 times")
+    QTest::newRow("4,000 Zs: 32,000 -> 5") << QString(4000, u'Z') << QString() << qint64(32000) << 5;
+    QTest::newRow("3,640 Rs: 32,760, the most without overflow -> 9")
+        << QString(3640, u'R') << QString() << qint64(32760) << 9;
+    QTest::newRow("3,641 Rs: 32,769 -> 9") << QString(3641, u'R') << QString() << qint64(32769) << 9;
+    QTest::newRow("5,000 Zs: 40,000 -> 4") << QString(5000, u'Z') << QString() << qint64(40000) << 4;
+    QTest::newRow("7,283 Rs: 65,547, 11 if wrapped to 16 bits -> 9")
+        << QString(7283, u'R') << QString() << qint64(65547) << 9;
+    QTest::newRow("JOHN 2,000 times and SMITH 1,000 times: 43,000 -> 7")
         << QStringLiteral("JOHN").repeated(2000) << QStringLiteral("SMITH").repeated(1000)
-        << qint64(2000) * 14 + qint64(1000) * 15;
-    QTest::newRow("a million Ys: 7,000,000") << QString(1000000, u'Y') << QString() << qint64(7000000);
+        << qint64(43000) << 7;
+    QTest::newRow("a million Ys: 7,000,000 -> 7") << QString(1000000, u'Y') << QString()
+                                                  << qint64(7000000) << 7;
 }
 
 void TestNumerology::longNames()
@@ -196,10 +188,9 @@ void TestNumerology::longNames()
     QFETCH(QString, first);
     QFETCH(QString, last);
     QFETCH(qint64, total);
+    QFETCH(int, expected);
     QCOMPARE(InnerDreamsRawSum(first, QString(), last), total);
-    const int expected = int(repeatedDigitSum(total));
     QCOMPARE(ComputeInnerDreamsNumber(first, QString(), last), expected);
-    QVERIFY(expected >= 1 && expected <= 9);
 }
 
 void TestNumerology::reportForNumber()
@@ -279,6 +270,43 @@ void TestNumerology::noParagraphForOtherValues()
 {
     for (int n : {0, 10, 12, 21, 23, 33, 44, -1})
         QVERIFY2(InnerDreamsText(n).isEmpty(), qPrintable(QString::number(n)));
+}
+
+void TestNumerology::birthDates_data()
+{
+    QTest::addColumn<QString>("month");
+    QTest::addColumn<int>("day");
+    QTest::addColumn<int>("year");
+    QTest::addColumn<QString>("message");
+
+    const QString february = QStringLiteral("Please Enter Correct Date Or Month!");
+    const QString shortMonth = QStringLiteral("Please Enter Correct Date Or Month !");
+    QTest::newRow("29 February 1904") << "February" << 29 << 1904 << "";
+    QTest::newRow("29 February 1900: divisible by 4") << "February" << 29 << 1900 << "";
+    QTest::newRow("29 February 1905") << "February" << 29 << 1905 << february;
+    QTest::newRow("28 February 1905") << "February" << 28 << 1905 << "";
+    QTest::newRow("30 February 1904") << "February" << 30 << 1904 << february;
+    QTest::newRow("31 February 2000") << "February" << 31 << 2000 << february;
+    QTest::newRow("31 April") << "April" << 31 << 1950 << shortMonth;
+    QTest::newRow("31 June") << "June" << 31 << 1950 << shortMonth;
+    QTest::newRow("31 September") << "September" << 31 << 1950 << shortMonth;
+    QTest::newRow("31 November") << "November" << 31 << 1950 << shortMonth;
+    QTest::newRow("30 November") << "November" << 30 << 1950 << "";
+    QTest::newRow("31 May") << "May" << 31 << 1950 << "";
+    QTest::newRow("31 December 2050") << "December" << 31 << 2050 << "";
+    QTest::newRow("month names are exact: february") << "february" << 30 << 1950 << "";
+}
+
+void TestNumerology::birthDates()
+{
+    QFETCH(QString, month);
+    QFETCH(int, day);
+    QFETCH(int, year);
+    QFETCH(QString, message);
+    QCOMPARE(BirthDateProblem(month, day, year), message);
+    QCOMPARE(BirthMonthNames().size(), 12);
+    QCOMPARE(BirthMonthNames().front(), QStringLiteral("January"));
+    QCOMPARE(BirthMonthNames().back(), QStringLiteral("December"));
 }
 
 QTEST_GUILESS_MAIN(TestNumerology)

@@ -7,6 +7,8 @@
 #include "shell/reminder.h"
 #include "shell/shell.h"
 #include "support/fakeplatform.h"
+#include "support/modaldialog.h"
+#include "support/testhost.h"
 #include "platform/twips.h"
 
 #include <QAction>
@@ -29,18 +31,6 @@
 using namespace lune;
 
 namespace {
-
-// Stands in for the launcher: a work area and the welcome panel's visibility.
-class TestHost : public ProgramHost
-{
-public:
-    QMdiArea area;
-    bool welcome = true;
-
-    QMdiArea *workArea() override { return &area; }
-    void setWelcomeVisible(bool visible) override { welcome = visible; }
-    bool welcomeVisible() const override { return welcome; }
-};
 
 InnerDreamsResultWindow *resultWindow()
 {
@@ -94,6 +84,7 @@ private slots:
     void typingUpperCases_data();
     void typingUpperCases();
     void pasteIsNotChanged();
+    void longPastedNameCountsWhole();
 
     void nextShowsReport_data();
     void nextShowsReport();
@@ -126,7 +117,6 @@ void TestNumerologyWindows::init()
     host = new TestHost;
     host->area.resize(1000, 800);
     host->area.show();
-    setProgramHost(host);
     QGuiApplication::clipboard()->clear();
 }
 
@@ -135,7 +125,6 @@ void TestNumerologyWindows::cleanup()
     ProgramWindows::unload(kInnerDreamsResultName);
     ProgramWindows::unload(kInnerDreamsInputName);
     flushDeletes();
-    setProgramHost(nullptr);
     delete host;
     host = nullptr;
     flushDeletes();
@@ -175,10 +164,8 @@ void TestNumerologyWindows::inputWindowControls()
     QCOMPARE(w->lblMiddleName->text(), QStringLiteral("Middle Name"));
     QCOMPARE(w->lblLastName->text(), QStringLiteral("Last Name"));
     QCOMPARE(w->cmdNext->text(), QStringLiteral("&Next"));
-    for (QLineEdit *box : {w->txtFirstName, w->txtMiddleName, w->txtLastName}) {
+    for (QLineEdit *box : {w->txtFirstName, w->txtMiddleName, w->txtLastName})
         QVERIFY(box->text().isEmpty());
-        QCOMPARE(box->maxLength(), 32767); // no limit beyond the widget's own
-    }
     // Left to right on screen.
     QVERIFY(w->txtFirstName->x() < w->txtMiddleName->x());
     QVERIFY(w->txtMiddleName->x() < w->txtLastName->x());
@@ -416,6 +403,20 @@ void TestNumerologyWindows::pasteIsNotChanged()
     QCOMPARE(w->txtFirstName->text(), QStringLiteral("mary"));
 }
 
+void TestNumerologyWindows::longPastedNameCountsWhole()
+{
+    // 100,000 Zs and a J: 800,001 -> 9. Cut at 32,767 letters it would be 3.
+    InnerDreamsNumberWindow *w = openInput();
+    QGuiApplication::clipboard()->setText(QString(100000, u'Z'));
+    w->txtFirstName->paste();
+    QCOMPARE(w->txtFirstName->text().size(), 100000);
+    w->txtLastName->setText(QStringLiteral("J"));
+    QTest::mouseClick(w->cmdNext, Qt::LeftButton);
+    QVERIFY(resultWindow());
+    QVERIFY2(resultWindow()->report().startsWith(QStringLiteral("Your Inner Dreams Number is: 9\r\n")),
+             qPrintable(resultWindow()->report().left(40)));
+}
+
 void TestNumerologyWindows::nextShowsReport_data()
 {
     QTest::addColumn<QString>("first");
@@ -614,15 +615,9 @@ void TestNumerologyWindows::helpMenuOpensPages()
 void TestNumerologyWindows::helpMenuShowsAbout()
 {
     InnerDreamsNumberWindow *w = openInput();
-    QString seen;
-    QTimer::singleShot(0, [&seen] {
-        if (QWidget *modal = QApplication::activeModalWidget()) {
-            seen = modal->objectName();
-            modal->close();
-        }
-    });
+    ModalAnswer about([](QWidget *box) { box->close(); });
     w->mnuAbout->trigger();
-    QCOMPARE(seen, QStringLiteral("frmAbout"));
+    QCOMPARE(about.objectName(), QStringLiteral("frmAbout"));
     QVERIFY(w->isShown());
 }
 

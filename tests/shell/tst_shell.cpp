@@ -5,9 +5,16 @@
 #include "shell/reminder.h"
 #include "shell/shell.h"
 #include "support/fakeplatform.h"
+#include "support/modaldialog.h"
+#include "support/testhost.h"
 #include "platform/guard.h"
 
 #include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QVBoxLayout>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
@@ -18,15 +25,6 @@ using namespace lune;
 namespace {
 const QString kQuestion = QStringLiteral(
     "There maybe an update to this software available\rDo you want to check for an update?");
-
-struct TestHost : ProgramHost
-{
-    QMdiArea area;
-    bool welcome = true;
-    QMdiArea *workArea() override { return &area; }
-    void setWelcomeVisible(bool v) override { welcome = v; }
-    bool welcomeVisible() const override { return welcome; }
-};
 
 class CountingWindow : public ProgramWindow
 {
@@ -43,6 +41,55 @@ protected:
         if (programHost())
             programHost()->setWelcomeVisible(true);
     }
+};
+class OtherWindow : public ProgramWindow
+{
+public:
+    OtherWindow() : ProgramWindow(QString()) {}
+};
+
+// A program window with menus of its own, as the numerology input window has.
+class MenuWindow : public ProgramWindow
+{
+public:
+    MenuWindow() : ProgramWindow(QString())
+    {
+        auto *bar = new QMenuBar(this);
+        bar->setNativeMenuBar(false);
+        file = bar->addMenu(QStringLiteral("&File"));
+        file->addAction(QStringLiteral("E&xit"));
+        help = bar->addMenu(QStringLiteral("&Help"));
+        help->addAction(QStringLiteral("&About"));
+        edit = new QLineEdit(this);
+        auto *layout = new QVBoxLayout(this);
+        layout->setMenuBar(bar);
+        layout->addWidget(edit);
+    }
+    QMenu *file;
+    QMenu *help;
+    QLineEdit *edit;
+};
+
+// The launcher's shape: a main window with its own File and Help menus around the work area.
+struct MainWindowHost : ProgramHost
+{
+    MainWindowHost()
+    {
+        file = main.menuBar()->addMenu(QStringLiteral("&File"));
+        file->addAction(QStringLiteral("E&xit"));
+        help = main.menuBar()->addMenu(QStringLiteral("&Help"));
+        help->addAction(QStringLiteral("&About"));
+        main.setCentralWidget(area = new QMdiArea);
+        setProgramHost(this);
+    }
+    ~MainWindowHost() override { setProgramHost(nullptr); }
+    QMdiArea *workArea() override { return area; }
+    void setWelcomeVisible(bool) override {}
+    bool welcomeVisible() const override { return false; }
+    QMainWindow main;
+    QMdiArea *area;
+    QMenu *file;
+    QMenu *help;
 };
 } // namespace
 
@@ -150,15 +197,26 @@ private slots:
 
     void aboutBoxIsModalAndOkCloses()
     {
-        bool sawModal = false;
-        QTimer::singleShot(0, this, [&] {
-            auto *box = qobject_cast<AboutBox *>(QApplication::activeModalWidget());
-            sawModal = box != nullptr;
-            if (box)
-                box->findChild<QPushButton *>(QStringLiteral("cmdOK"))->click();
+        ModalAnswer about([](QWidget *box) {
+            box->findChild<QPushButton *>(QStringLiteral("cmdOK"))->click();
         });
         ShowAboutBox(); // returns only when the box closes
-        QVERIFY(sawModal);
+        QVERIFY(about.seen());
+        QCOMPARE(about.className(), QStringLiteral("lune::AboutBox"));
+    }
+
+    void aboutBoxHasAFixedSize()
+    {
+        AboutBox box;
+        box.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&box));
+        QCOMPARE(box.minimumSize(), box.maximumSize());
+        QVERIFY(!(box.windowFlags() & Qt::WindowMaximizeButtonHint));
+        // Nothing cut off at that size.
+        auto *text = box.findChild<QLabel *>(QStringLiteral("Label1"));
+        QVERIFY(text->height() >= text->heightForWidth(text->width()));
+        auto *ok = box.findChild<QPushButton *>(QStringLiteral("cmdOK"));
+        QVERIFY(box.rect().contains(ok->geometry()));
     }
 
     void guardedShowsTheDescriptionAndGoesOn()
@@ -175,7 +233,6 @@ private slots:
     void programWindowsAreSingleInstancesAddressedByName()
     {
         TestHost host;
-        setProgramHost(&host);
         CountingWindow::loads = CountingWindow::unloads = 0;
 
         auto *w = ProgramWindows::instance<CountingWindow>(QStringLiteral("frmCounting"));
@@ -199,13 +256,63 @@ private slots:
         QVERIFY(ProgramWindows::isLoaded(QStringLiteral("frmCounting")));
         again->unload();
         QTest::qWait(0);
-        setProgramHost(nullptr);
+    }
+
+    void aNameHeldByAnotherTypeIsRefused()
+    {
+        TestHost host;
+        auto *w = ProgramWindows::instance<CountingWindow>(QStringLiteral("frmShared"));
+        QVERIFY_THROWS_EXCEPTION(std::logic_error,
+                                 ProgramWindows::instance<OtherWindow>(QStringLiteral("frmShared")));
+        QCOMPARE(ProgramWindows::find(QStringLiteral("frmShared")), w);
+        QCOMPARE(host.area.subWindowList().size(), 1);
+        // Through the handler boundary the user reads why, and the program goes on.
+        QVERIFY(!guarded(nullptr, [] { ProgramWindows::instance<OtherWindow>(QStringLiteral("frmShared")); }));
+        QCOMPARE(fake->shown.size(), 1);
+        QVERIFY(fake->shown[0].text.contains(QStringLiteral("frmShared")));
+        w->unload();
+        QTest::qWait(0);
+    }
+
+    void programMenusTakeTheirMnemonics_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Alt+F") << int(Qt::Key_F);
+        QTest::newRow("Alt+H") << int(Qt::Key_H);
+    }
+    void programMenusTakeTheirMnemonics()
+    {
+        QFETCH(int, key);
+        MainWindowHost host;
+        host.main.resize(800, 600);
+        host.main.show();
+        host.main.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&host.main));
+        auto *w = ProgramWindows::instance<MenuWindow>(QStringLiteral("frmMenus"));
+        host.area->setActiveSubWindow(qobject_cast<QMdiSubWindow *>(w->frameWindow()));
+        w->edit->setFocus();
+        QTRY_VERIFY(w->edit->hasFocus());
+
+        QTest::keyClick(w->edit, Qt::Key(key), Qt::AltModifier);
+        QMenu *own = key == Qt::Key_F ? w->file : w->help;
+        QMenu *launchers = key == Qt::Key_F ? host.file : host.help;
+        QTRY_VERIFY(own->isVisible());
+        QVERIFY(!launchers->isVisible());
+        own->close();
+
+        // With the program window gone, the keys belong to the main window again.
+        w->unload();
+        QTest::qWait(0);
+        host.main.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&host.main));
+        QTest::keyClick(&host.main, Qt::Key(key), Qt::AltModifier);
+        QTRY_VERIFY(launchers->isVisible());
+        launchers->close();
     }
 
     void closingTheChildWindowRunsTheUnloadHandler()
     {
         TestHost host;
-        setProgramHost(&host);
         CountingWindow::unloads = 0;
         auto *w = ProgramWindows::instance<CountingWindow>(QStringLiteral("frmCounting"));
         host.welcome = false;
@@ -213,7 +320,6 @@ private slots:
         QCOMPARE(CountingWindow::unloads, 1);
         QVERIFY(host.welcome);
         QVERIFY(!ProgramWindows::isLoaded(QStringLiteral("frmCounting")));
-        setProgramHost(nullptr);
     }
 };
 

@@ -2,9 +2,10 @@
 
 namespace lune {
 
-MsgAnswer FakePlatform::message(QWidget *, const QString &text, MsgIcon icon, MsgButtons buttons)
+MsgAnswer FakePlatform::message(QWidget *, const QString &caption, const QString &text,
+                                MsgIcon icon, MsgButtons buttons)
 {
-    shown.append({text, icon, buttons, kAppTitle});
+    shown.append({text, icon, buttons, caption});
     if (!answers.empty()) {
         const MsgAnswer a = answers.front();
         answers.pop_front();

@@ -22,7 +22,7 @@ public:
         QString caption;
     };
 
-    MsgAnswer message(QWidget *parent, const QString &text, MsgIcon icon,
+    MsgAnswer message(QWidget *parent, const QString &caption, const QString &text, MsgIcon icon,
                       MsgButtons buttons) override;
     void openAddress(const QString &address) override { opened.append(address); }
     void webSearch(const QString &text, const QString &site) override
