@@ -188,6 +188,7 @@ void JournalWindow::buildControls()
     rtbJournalText->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     rtbJournalText->setUndoRedoEnabled(true);
     rtbJournalText->setTabChangesFocus(false);
+    connect(rtbJournalText, &QPlainTextEdit::textChanged, this, [this] { m_textTouched = true; });
 
     cmdNewJournal = button("cmdNewJournal", QStringLiteral("Start &New Journal"), this);
     cmdSave = button("cmdSave", kSaveStartCaption, this);
@@ -377,7 +378,7 @@ bool JournalWindow::confirmLeave()
 bool JournalWindow::hasUnsavedChanges() const
 {
     return m_entry.hasUnsavedChanges(txtJournalName->text(), ucDTP->Value(),
-                                     rtbJournalText->document()->isModified(),
+                                     m_textTouched || rtbJournalText->document()->isModified(),
                                      [this] { return editorText(); });
 }
 
@@ -573,6 +574,7 @@ EditorValues JournalWindow::editorValues() const
 void JournalWindow::markEditorLoaded()
 {
     rtbJournalText->document()->setModified(false);
+    m_textTouched = false;
 }
 
 void JournalWindow::ShowJournalEntry(const QString &key)

@@ -142,6 +142,8 @@ private:
     QString m_selectedKey;
     journal::EditorBaseline m_entry;
     bool m_forwardingKey = false;
+    // The text changed since it was loaded (typed, pasted or set by code).
+    bool m_textTouched = false;
 };
 
 } // namespace lune
