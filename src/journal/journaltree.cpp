@@ -2,6 +2,7 @@
 
 #include "data/store.h"
 
+#include <QHash>
 #include <QLocale>
 
 namespace lune::journal {
@@ -72,8 +73,15 @@ QString entryIdOfKey(const QString &key)
 QString entryText(const QVariant &name, const QVariant &year, const QVariant &month,
                   const QVariant &day)
 {
-    return name.toString() + QStringLiteral(" (") + numberText(month) + QLatin1Char('-')
-        + numberText(day) + QLatin1Char('-') + numberText(year) + QLatin1Char(')');
+    const QString n = name.toString();
+    const QString m = numberText(month);
+    const QString d = numberText(day);
+    const QString y = numberText(year);
+    QString text;
+    text.reserve(n.size() + m.size() + d.size() + y.size() + 5);
+    text.append(n).append(QLatin1String(" (")).append(m).append(QLatin1Char('-')).append(d)
+        .append(QLatin1Char('-')).append(y).append(QLatin1Char(')'));
+    return text;
 }
 
 QString monthText(const QVariant &month)
@@ -99,7 +107,12 @@ void readJournalTree(bool sortByDate, std::vector<JournalNode> &nodes, QString p
     static const QString kId = QStringLiteral("ID");
     static const QString kName = QStringLiteral("JournalName");
 
-    nodes.push_back({NodeKind::Root, kRootKey, kRootText, QString()});
+    const int root = int(nodes.size());
+    nodes.push_back({NodeKind::Root, kRootKey, kRootText, QString(), -1});
+    // Parents by key. The three statements read one file on one connection, so every
+    // month has its year and every entry its month; a missing one hangs from the root.
+    QHash<QString, int> parents;
+    auto parentOf = [&](const QString &key) { return parents.value(key, root); };
 
     ConnectionHandle connection;
     ConnectInterpretation(connection, path);
@@ -108,9 +121,10 @@ void readJournalTree(bool sortByDate, std::vector<JournalNode> &nodes, QString p
 
     QueryInterpretation(rs, connection, kSelectJournalYears);
     while (!rs->Eof()) {
-        const QVariant year = rs->value(kYear);
-        const QString text = numberText(year);
-        nodes.push_back({NodeKind::Year, kYearPrefix + text, text, kRootKey});
+        const QString text = numberText(rs->value(kYear));
+        const QString key = kYearPrefix + text;
+        parents.insert(key, int(nodes.size()));
+        nodes.push_back({NodeKind::Year, key, text, kRootKey, root});
         rs->MoveNext();
     }
 
@@ -128,18 +142,32 @@ void readJournalTree(bool sortByDate, std::vector<JournalNode> &nodes, QString p
         } else {
             name = monthText(month);
         }
-        nodes.push_back({NodeKind::Month, monthKey(year, month), name, yearKey(year)});
+        const QString key = monthKey(year, month);
+        const QString parentKey = yearKey(year);
+        parents.insert(key, int(nodes.size()));
+        nodes.push_back({NodeKind::Month, key, name, parentKey, parentOf(parentKey)});
         rs->MoveNext();
     }
 
     QueryInterpretation(rs, connection, sortByDate ? kSelectJournalByDate : kSelectJournalByName);
+    // Entries come month by month: the parent is looked up once per month.
+    QVariant lastYear;
+    QVariant lastMonth;
+    QString parentKey;
+    int parent = root;
     while (!rs->Eof()) {
         const QVariant id = rs->value(kId);
         const QVariant year = rs->value(kYear);
         const QVariant month = rs->value(kMonth);
         const QVariant day = rs->value(kDay);
-        nodes.push_back({NodeKind::Entry, entryKey(id),
-                         entryText(rs->value(kName), year, month, day), monthKey(year, month)});
+        if (parentKey.isEmpty() || year != lastYear || month != lastMonth) {
+            lastYear = year;
+            lastMonth = month;
+            parentKey = monthKey(year, month);
+            parent = parentOf(parentKey);
+        }
+        nodes.push_back({NodeKind::Entry, entryKey(id), entryText(rs->value(kName), year, month, day),
+                         parentKey, parent});
         rs->MoveNext();
     }
     rs.reset();

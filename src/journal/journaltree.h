@@ -24,6 +24,7 @@ struct JournalNode
     QString key;
     QString text;
     QString parentKey; // empty for the root
+    int parent = -1;   // index of the parent in the node list; -1 for the root
 };
 
 // Keys: root "MyDreams", year "_" + Year, month "_" + Year + "_" + Month, entry "~" + Id.
@@ -47,7 +48,8 @@ QString journalStorePath();
 // Reads the journal store at path with the tree's three statements, one after another
 // on one connection, and appends the nodes to nodes in tree order: the root, the years,
 // the months, then the entries by day (sortByDate) or by name within their month.
-// A failing step throws DbError; nodes then keeps what was read before it.
+// Each node's parent comes before it. A failing step throws DbError; nodes then keeps
+// what was read before it.
 void readJournalTree(bool sortByDate, std::vector<JournalNode> &nodes,
                      QString path = journalStorePath());
 

@@ -24,6 +24,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTextDocument>
+#include <QTreeView>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -79,9 +80,9 @@ QString idFilter(const QString &id)
     return QStringLiteral("ID=") + id;
 }
 
-QString nodeKey(const QTreeWidgetItem *item)
+QString nodeKey(const QModelIndex &index)
 {
-    return item ? item->data(0, kNodeKeyRole).toString() : QString();
+    return JournalTreeModel::keyOf(index);
 }
 
 LeaveAnswer leaveAnswer(MsgAnswer answer)
@@ -100,7 +101,7 @@ JournalWindow::JournalWindow(QWidget *parent)
 {
     setWindowTitle(kJournalWindowTitle);
     setWindowIcon(QIcon(kWindowIcon));
-    for (int i = 0; i < 4; ++i)
+    for (std::size_t i = 0; i < ImageList1.size(); ++i)
         ImageList1[i] = QIcon(kPictures[i]);
     buildMenus();
     buildControls();
@@ -157,17 +158,22 @@ void JournalWindow::buildControls()
     Check1->setObjectName(QStringLiteral("Check1"));
     connect(Check1, &QCheckBox::clicked, this, [this] { ignoringErrors([this] { Check1_Click(); }); });
 
-    tvDreams = new QTreeWidget(this);
+    m_tree = new JournalTreeModel(this);
+    m_tree->setPictures(ImageList1);
+    tvDreams = new QTreeView(this);
     tvDreams->setObjectName(QStringLiteral("tvDreams"));
+    tvDreams->setModel(m_tree);
     tvDreams->setHeaderHidden(true);
-    tvDreams->setColumnCount(1);
     tvDreams->setUniformRowHeights(true);
+    tvDreams->setEditTriggers(QAbstractItemView::NoEditTriggers);
     tvDreams->setSelectionMode(QAbstractItemView::SingleSelection);
     tvDreams->setExpandsOnDoubleClick(true);
     tvDreams->setMinimumWidth(twipsToPx(3000));
     tvDreams->installEventFilter(this);
-    connect(tvDreams, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem *item) {
-        guarded(this, [this, item] { tvDreams_NodeClick(item); });
+    connect(tvDreams, &QTreeView::clicked, this, [this](const QModelIndex &index) {
+        // By value: a save on the way may rebuild the tree under the view's index.
+        const QModelIndex clicked = index;
+        guarded(this, [this, clicked] { tvDreams_NodeClick(clicked); });
     });
 
     // Editor.
@@ -387,73 +393,50 @@ bool JournalWindow::hasUnsavedChanges() const
 
 void JournalWindow::LoadJournalTree(bool sortByDate)
 {
-    tvDreams->clear();
-    m_nodes.clear();
-
-    auto *root = new QTreeWidgetItem(QStringList(kRootText));
-    root->setData(0, kNodeKeyRole, kRootKey);
-    root->setData(0, kNodePictureRole, pictureOf(NodeKind::Root));
-    root->setIcon(0, ImageList1[pictureOf(NodeKind::Root) - 1]);
-    m_nodes.insert(kRootKey, root);
-    tvDreams->addTopLevelItem(root);
-    root->setExpanded(true);
-
     std::vector<JournalNode> nodes;
     nodes.reserve(1024);
-    // Years are filled while they are still outside the tree, then added at once: the
-    // view is told about one insertion instead of one per node.
-    auto populate = [&] {
-        QList<QTreeWidgetItem *> years;
-        for (const JournalNode &n : nodes) {
-            if (n.kind == NodeKind::Root)
-                continue;
-            auto *item = new QTreeWidgetItem(QStringList(n.text));
-            const int picture = pictureOf(n.kind);
-            item->setData(0, kNodeKeyRole, n.key);
-            item->setData(0, kNodePictureRole, picture);
-            item->setIcon(0, ImageList1[picture - 1]);
-            m_nodes.insert(n.key, item);
-            QTreeWidgetItem *parent = m_nodes.value(n.parentKey);
-            if (!parent || parent == root)
-                years.append(item);
-            else
-                parent->addChild(item);
-        }
-        root->addChildren(years);
+    // Whatever was read shows, also when a statement fails half way.
+    auto show = [&] {
+        m_tree->setNodes(std::move(nodes));
+        tvDreams->expand(m_tree->index(0, 0));
     };
     try {
         readJournalTree(sortByDate, nodes);
     } catch (...) {
-        populate();
+        show();
         throw;
     }
-    populate();
+    show();
 }
 
-QTreeWidgetItem *JournalWindow::node(const QString &key) const
+QModelIndex JournalWindow::node(const QString &key) const
 {
-    return m_nodes.value(key);
+    return m_tree->indexOfKey(key);
 }
 
 QString JournalWindow::selectedKey() const
 {
-    const auto selected = tvDreams->selectedItems();
+    const QModelIndexList selected = tvDreams->selectionModel()->selectedIndexes();
     return selected.isEmpty() ? QString() : nodeKey(selected.first());
+}
+
+void JournalWindow::clearTreeSelection()
+{
+    tvDreams->selectionModel()->clear();
 }
 
 void JournalWindow::selectFromCode(const QString &key, bool expand)
 {
-    QTreeWidgetItem *item = key.isEmpty() ? nullptr : node(key);
-    if (!item) {
-        tvDreams->setCurrentItem(nullptr);
-        tvDreams->clearSelection();
+    const QModelIndex index = key.isEmpty() ? QModelIndex() : node(key);
+    if (!index.isValid()) {
+        clearTreeSelection();
         return;
     }
-    tvDreams->setCurrentItem(item);
+    tvDreams->setCurrentIndex(index);
     if (expand)
-        item->setExpanded(true);
+        tvDreams->expand(index);
     // Makes it visible: its year and month open.
-    tvDreams->scrollToItem(item);
+    tvDreams->scrollTo(index);
 }
 
 void JournalWindow::Check1_Click()
@@ -464,11 +447,11 @@ void JournalWindow::Check1_Click()
     Check1->setText(Check1->isChecked() ? kArrangeByDate : kArrangeByName);
 }
 
-void JournalWindow::tvDreams_NodeClick(QTreeWidgetItem *item)
+void JournalWindow::tvDreams_NodeClick(const QModelIndex &index)
 {
-    if (!item)
+    if (!index.isValid())
         return;
-    const QString key = nodeKey(item);
+    const QString key = nodeKey(index);
     if (hasUnsavedChanges()) {
         // The entry being edited stays as it is: reloading it would drop the edits.
         if (m_entry.mode() == EditorBaseline::Mode::Stored && key == entryKey(m_entry.id())) {
@@ -527,12 +510,13 @@ bool JournalWindow::eventFilter(QObject *watched, QEvent *event)
         if (event->type() == QEvent::KeyPress && !m_forwardingKey) {
             // A node reached with the keyboard counts as clicked, like one clicked with
             // the mouse; the key is handled by the tree first.
-            QTreeWidgetItem *before = tvDreams->currentItem();
+            const QPersistentModelIndex before = tvDreams->currentIndex();
             m_forwardingKey = true;
             QCoreApplication::sendEvent(tvDreams, event);
             m_forwardingKey = false;
-            QTreeWidgetItem *after = tvDreams->currentItem();
-            if (after && after != before && after->isSelected())
+            const QModelIndex after = tvDreams->currentIndex();
+            if (after.isValid() && after != before
+                && tvDreams->selectionModel()->isSelected(after))
                 guarded(this, [this, after] { tvDreams_NodeClick(after); });
             return true;
         }
@@ -649,8 +633,7 @@ void JournalWindow::cmdNewJournal_Click()
 {
     if (!confirmLeave())
         return;
-    tvDreams->setCurrentItem(nullptr);
-    tvDreams->clearSelection();
+    clearTreeSelection();
     m_selectedKey.clear();
     EnableEditor(true);
     cmdNewJournal->setEnabled(false);
@@ -687,10 +670,11 @@ bool JournalWindow::storeEntry()
     QString id = m_entry.id();
     try {
         data::RecordsetHandle &rs = data::JournalRecordset();
+        // Under a filter that presents no entry, adding does not read the whole journal
+        // (every text) into the recordset first.
+        rs->setFilter(idFilter(adding ? QStringLiteral("0") : id));
         if (adding)
             rs->AddNew();
-        else
-            rs->setFilter(idFilter(id));
         rs->setValue(kFieldName, fields.journalName);
         rs->setValue(kFieldText, fields.journalText);
         rs->setValue(kFieldYear, fields.year);
@@ -699,8 +683,7 @@ bool JournalWindow::storeEntry()
         rs->Update();
         if (adding)
             id = entryIdOfKey(entryKey(rs->value(kFieldId)));
-        else
-            rs->setFilter(QString());
+        rs->setFilter(QString());
         rs->Requery();
     } catch (const std::exception &e) {
         // Nothing half-done stays pending in the recordset; the editor keeps the values.
@@ -729,23 +712,24 @@ bool JournalWindow::storeEntry()
 void JournalWindow::showStoreAsItIs(const QString &key)
 {
     ignoringErrors([this] { LoadJournalTree(m_sortByDate); });
-    selectFromCode(node(key) ? key : QString(), false);
-    if (!node(key))
+    const bool there = node(key).isValid();
+    selectFromCode(there ? key : QString(), false);
+    if (!there)
         m_selectedKey.clear();
 }
 
 void JournalWindow::cmdDelete_Click()
 {
-    const auto selected = tvDreams->selectedItems();
+    const QModelIndexList selected = tvDreams->selectionModel()->selectedIndexes();
     if (selected.isEmpty())
         return;
-    QTreeWidgetItem *item = selected.first();
+    const QModelIndex item = selected.first();
     const QString key = nodeKey(item);
     if (!isEntryKey(key))
         return;
-    QTreeWidgetItem *month = item->parent();
+    const QModelIndex month = item.parent();
     const QString monthKey = nodeKey(month);
-    const QString yearKey = nodeKey(month ? month->parent() : nullptr);
+    const QString yearKey = nodeKey(month.parent());
 
     if (!askYesNo(this, kDeleteQuestion))
         return;
@@ -768,7 +752,7 @@ void JournalWindow::cmdDelete_Click()
     m_entry.lock();
     guarded(this, [this] { LoadJournalTree(m_sortByDate); });
     const QString surviving =
-        nearestSurvivingKey(monthKey, yearKey, [this](const QString &k) { return m_nodes.contains(k); });
+        nearestSurvivingKey(monthKey, yearKey, [this](const QString &k) { return node(k).isValid(); });
     selectFromCode(surviving, true);
     m_selectedKey = surviving;
 }
@@ -780,8 +764,7 @@ void JournalWindow::cmdCancel_Click()
     ClearEditor();
     cmdSave->setEnabled(false);
     EnableEditor(false);
-    tvDreams->setCurrentItem(nullptr);
-    tvDreams->clearSelection();
+    clearTreeSelection();
     m_selectedKey.clear();
     cmdCancel->setEnabled(false);
     m_entry.lock();

@@ -3,11 +3,14 @@
 // with its tree of entries and the editor of one entry.
 
 #include "journalentry.h"
+#include "journaltreemodel.h"
 
 #include "shell/programwindow.h"
 
-#include <QHash>
 #include <QIcon>
+#include <QModelIndex>
+
+#include <array>
 
 class QAction;
 class QCheckBox;
@@ -17,8 +20,8 @@ class QMenu;
 class QMenuBar;
 class QPlainTextEdit;
 class QPushButton;
+class QTreeView;
 class QTreeWidget;
-class QTreeWidgetItem;
 
 namespace lune {
 
@@ -30,10 +33,6 @@ inline const QString kJournalWindowTitle = QStringLiteral("Lune Dream Interpreta
 // Outer size the launcher gives the window, in twips.
 constexpr int kJournalWindowWidth = 12000;
 constexpr int kJournalWindowHeight = 7770;
-
-// Item data of the tree's nodes.
-constexpr int kNodeKeyRole = Qt::UserRole;
-constexpr int kNodePictureRole = Qt::UserRole + 1;
 
 class JournalWindow : public ProgramWindow
 {
@@ -60,8 +59,8 @@ public:
     bool confirmLeave();
     bool hasUnsavedChanges() const;
 
-    // The node with key, or nullptr.
-    QTreeWidgetItem *node(const QString &key) const;
+    // The node with key; invalid when the tree has none.
+    QModelIndex node(const QString &key) const;
     // The key of the selected node; empty when none is selected.
     QString selectedKey() const;
 
@@ -80,7 +79,7 @@ private:
 
     // Handlers.
     void Check1_Click();
-    void tvDreams_NodeClick(QTreeWidgetItem *item);
+    void tvDreams_NodeClick(const QModelIndex &index);
     void cmdNewJournal_Click();
     void cmdSave_Click();
     void cmdDelete_Click();
@@ -97,6 +96,7 @@ private:
     // Rebuilds the tree after a store failure and selects key again if it is there.
     void showStoreAsItIs(const QString &key);
     void selectFromCode(const QString &key, bool expand);
+    void clearTreeSelection();
     QString editorText() const;
     journal::EditorValues editorValues() const;
     void markEditorLoaded();
@@ -114,7 +114,8 @@ private:
     QAction *mnuHelpSep2 = nullptr;
     QAction *mnuAbout = nullptr;
 
-    QTreeWidget *tvDreams = nullptr;
+    QTreeView *tvDreams = nullptr;
+    JournalTreeModel *m_tree = nullptr;
     QCheckBox *Check1 = nullptr;
     QLabel *Label1 = nullptr;
     QLineEdit *txtJournalName = nullptr;
@@ -133,11 +134,10 @@ private:
     QLabel *Label5 = nullptr;
     QPushButton *cmdNav = nullptr;
     // Pictures 1 to 4: root, year, month, entry.
-    QIcon ImageList1[4];
+    std::array<QIcon, 4> ImageList1;
 
     bool m_sortByDate = true;
     QString m_cdlgFilter;
-    QHash<QString, QTreeWidgetItem *> m_nodes;
     // The node the editor's state belongs to (empty: none selected).
     QString m_selectedKey;
     journal::EditorBaseline m_entry;

@@ -32,8 +32,10 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTreeView>
 #include <QTreeWidget>
 
 using namespace lune;
@@ -139,7 +141,18 @@ private:
             qWarning("no child %s", name);
         return c;
     }
-    QTreeWidget *tree() const { return child<QTreeWidget>("tvDreams"); }
+    QTreeView *tree() const { return child<QTreeView>("tvDreams"); }
+    bool expanded(const QString &key) const { return tree()->isExpanded(m_window->node(key)); }
+    bool selected(const QString &key) const
+    {
+        return tree()->selectionModel()->isSelected(m_window->node(key));
+    }
+    QString nodeText(const QString &key) const { return m_window->node(key).data().toString(); }
+    QString parentKey(const QString &key) const
+    {
+        return m_window->node(key).parent().data(kNodeKeyRole).toString();
+    }
+    bool has(const QString &key) const { return m_window->node(key).isValid(); }
     QLineEdit *nameBox() const { return child<QLineEdit>("txtJournalName"); }
     QPlainTextEdit *textBox() const { return child<QPlainTextEdit>("rtbJournalText"); }
     DatePicker *picker() const { return child<DatePicker>("ucDTP"); }
@@ -212,10 +225,10 @@ JournalWindow *TestJournalWindow::open()
 
 void TestJournalWindow::clickNode(const QString &key)
 {
-    QTreeWidgetItem *item = m_window->node(key);
-    QVERIFY2(item, qPrintable(key));
-    tree()->scrollToItem(item);
-    const QRect r = tree()->visualItemRect(item);
+    const QModelIndex index = m_window->node(key);
+    QVERIFY2(index.isValid(), qPrintable(key));
+    tree()->scrollTo(index);
+    const QRect r = tree()->visualRect(index);
     QTest::mouseClick(tree()->viewport(), Qt::LeftButton, {}, r.center());
 }
 
@@ -283,9 +296,10 @@ QString TestJournalWindow::state() const
 QString TestJournalWindow::childKeys(const QString &key) const
 {
     QStringList keys;
-    QTreeWidgetItem *item = m_window->node(key);
-    for (int i = 0; item && i < item->childCount(); ++i)
-        keys << item->child(i)->data(0, kNodeKeyRole).toString();
+    const QModelIndex index = m_window->node(key);
+    const QAbstractItemModel *model = tree()->model();
+    for (int i = 0; index.isValid() && i < model->rowCount(index); ++i)
+        keys << model->index(i, 0, index).data(kNodeKeyRole).toString();
     return keys.join(QLatin1Char(' '));
 }
 
@@ -304,7 +318,7 @@ void TestJournalWindow::controlsAndCaptions()
         const char *className;
         QString caption;
     } controls[] = {
-        {"tvDreams", "QTreeWidget", QString()},
+        {"tvDreams", "QTreeView", QString()},
         {"Check1", "QCheckBox", QStringLiteral("Arrange by Name")},
         {"Label1", "QLabel", QStringLiteral("Journal Name: ")},
         {"txtJournalName", "QLineEdit", QString()},
@@ -417,20 +431,21 @@ void TestJournalWindow::reminderRunsOnLoad()
     QVERIFY(fake->shown[0].text.startsWith(QStringLiteral("There maybe an update")));
     QCOMPARE(fake->settings.value(kReminderSettingKey), reminderValue(kToday));
     // The tree is there all the same.
-    QVERIFY(m_window->node(QStringLiteral("~3")));
+    QVERIFY(has(QStringLiteral("~3")));
 }
 
 void TestJournalWindow::emptyJournalShowsRootAlone()
 {
     journalfixture::makeJournal(journal);
     open();
-    QCOMPARE(tree()->topLevelItemCount(), 1);
-    QTreeWidgetItem *root = tree()->topLevelItem(0);
-    QCOMPARE(root->text(0), QStringLiteral("My Dreams"));
-    QCOMPARE(root->data(0, kNodeKeyRole).toString(), QStringLiteral("MyDreams"));
-    QCOMPARE(root->childCount(), 0);
-    QVERIFY(root->isExpanded());
-    QVERIFY(tree()->selectedItems().isEmpty());
+    const QAbstractItemModel *model = tree()->model();
+    QCOMPARE(model->rowCount(), 1);
+    const QModelIndex root = model->index(0, 0);
+    QCOMPARE(root.data().toString(), QStringLiteral("My Dreams"));
+    QCOMPARE(root.data(kNodeKeyRole).toString(), QStringLiteral("MyDreams"));
+    QCOMPARE(model->rowCount(root), 0);
+    QVERIFY(tree()->isExpanded(root));
+    QVERIFY(!tree()->selectionModel()->hasSelection());
 }
 
 void TestJournalWindow::treeShowsTheJournal()
@@ -440,14 +455,15 @@ void TestJournalWindow::treeShowsTheJournal()
                                           {44, 2011, 2, 10, QStringLiteral("Ten"), QStringLiteral("x")},
                                           {45, 2011, 2, 2, QStringLiteral("Two"), QStringLiteral("x")}});
     open();
-    QTreeWidgetItem *entry = m_window->node(QStringLiteral("~42"));
-    QVERIFY(entry);
-    QCOMPARE(entry->text(0), QStringLiteral("Flying (3-7-2011)"));
-    QCOMPARE(entry->parent()->data(0, kNodeKeyRole).toString(), QStringLiteral("_2011_3"));
-    QCOMPARE(entry->parent()->text(0), QStringLiteral("March"));
-    QCOMPARE(entry->parent()->parent()->data(0, kNodeKeyRole).toString(), QStringLiteral("_2011"));
-    QCOMPARE(entry->parent()->parent()->text(0), QStringLiteral("2011"));
-    QCOMPARE(entry->parent()->parent()->parent(), tree()->topLevelItem(0));
+    const QModelIndex entry = m_window->node(QStringLiteral("~42"));
+    QVERIFY(entry.isValid());
+    QCOMPARE(entry.data().toString(), QStringLiteral("Flying (3-7-2011)"));
+    QCOMPARE(entry.parent().data(kNodeKeyRole).toString(), QStringLiteral("_2011_3"));
+    QCOMPARE(entry.parent().data().toString(), QStringLiteral("March"));
+    QCOMPARE(entry.parent().parent().data(kNodeKeyRole).toString(), QStringLiteral("_2011"));
+    QCOMPARE(entry.parent().parent().data().toString(), QStringLiteral("2011"));
+    QCOMPARE(entry.parent().parent().parent(), tree()->model()->index(0, 0));
+    QVERIFY(!entry.parent().parent().parent().parent().isValid());
 
     QCOMPARE(childKeys(QStringLiteral("_2011")), QStringLiteral("_2011_2 _2011_3 _2011_10"));
     QCOMPARE(childKeys(QStringLiteral("_2011_2")), QStringLiteral("~45 ~44"));
@@ -456,13 +472,18 @@ void TestJournalWindow::treeShowsTheJournal()
     const QString keys[] = {QStringLiteral("MyDreams"), QStringLiteral("_2011"),
                             QStringLiteral("_2011_3"), QStringLiteral("~42")};
     for (int i = 0; i < 4; ++i) {
-        QTreeWidgetItem *n = m_window->node(keys[i]);
-        QCOMPARE(n->data(0, kNodePictureRole).toInt(), i + 1);
-        QVERIFY(!n->icon(0).isNull());
-        QVERIFY(!n->icon(0).pixmap(16, 16).isNull());
-        QCOMPARE(n->isExpanded(), i == 0);
+        const QModelIndex n = m_window->node(keys[i]);
+        QCOMPARE(n.data(kNodePictureRole).toInt(), i + 1);
+        const QIcon icon = n.data(Qt::DecorationRole).value<QIcon>();
+        QVERIFY(!icon.pixmap(16, 16).isNull());
+        QCOMPARE(tree()->isExpanded(n), i == 0);
     }
-    QVERIFY(tree()->selectedItems().isEmpty());
+    // Four different pictures.
+    QSet<qint64> pictures;
+    for (const QString &k : keys)
+        pictures.insert(m_window->node(k).data(Qt::DecorationRole).value<QIcon>().pixmap(16, 16).cacheKey());
+    QCOMPARE(pictures.size(), 4);
+    QVERIFY(!tree()->selectionModel()->hasSelection());
 }
 
 void TestJournalWindow::arrangeByToggles()
@@ -480,7 +501,7 @@ void TestJournalWindow::arrangeByToggles()
     QVERIFY(!m_window->SortByDate());
     QCOMPARE(childKeys(QStringLiteral("_2010_12")), QStringLiteral("~2 ~1"));
     QCOMPARE(childKeys(QStringLiteral("MyDreams")), QStringLiteral("_2009 _2010"));
-    QVERIFY(!m_window->node(QStringLiteral("_2010"))->isExpanded());
+    QVERIFY(!expanded(QStringLiteral("_2010")));
 
     QTest::mouseClick(check, Qt::LeftButton, {}, check->rect().center());
     QVERIFY(!check->isChecked());
@@ -653,14 +674,13 @@ void TestJournalWindow::newEntryOn29February()
     QCOMPARE(e.year.toInt(), 2012);
     QCOMPARE(e.month.toInt(), 2);
     QCOMPARE(e.day.toInt(), 29);
-    QTreeWidgetItem *node = m_window->node(QStringLiteral("~4"));
-    QVERIFY(node);
-    QCOMPARE(node->text(0), QStringLiteral("Leap (2-29-2012)"));
-    QCOMPARE(node->parent()->data(0, kNodeKeyRole).toString(), QStringLiteral("_2012_2"));
-    QCOMPARE(node->parent()->text(0), QStringLiteral("February"));
-    QVERIFY(node->isSelected());
-    QVERIFY(node->parent()->isExpanded());
-    QVERIFY(node->parent()->parent()->isExpanded());
+    QCOMPARE(nodeText(QStringLiteral("~4")), QStringLiteral("Leap (2-29-2012)"));
+    QCOMPARE(parentKey(QStringLiteral("~4")), QStringLiteral("_2012_2"));
+    QCOMPARE(nodeText(QStringLiteral("_2012_2")), QStringLiteral("February"));
+    QCOMPARE(parentKey(QStringLiteral("_2012_2")), QStringLiteral("_2012"));
+    QVERIFY(selected(QStringLiteral("~4")));
+    QVERIFY(expanded(QStringLiteral("_2012_2")));
+    QVERIFY(expanded(QStringLiteral("_2012")));
     QCOMPARE(pushButton("cmdSave")->text(), QStringLiteral("Upd&ate"));
 }
 
@@ -682,7 +702,7 @@ void TestJournalWindow::storedDateShownWhateverLocale()
     QLocale::setDefault(locale);
     journalfixture::makeJournal(journal, {{5, 2011, 7, 3, QStringLiteral("Summer"), QStringLiteral("Hot.")}});
     open();
-    QCOMPARE(m_window->node(QStringLiteral("_2011_7"))->text(0), july);
+    QCOMPARE(nodeText(QStringLiteral("_2011_7")), july);
     clickNode(QStringLiteral("~5"));
     auto *month = picker()->findChild<QComboBox *>(QStringLiteral("cboMonth"));
     QCOMPARE(month->currentIndex(), 6);
@@ -727,10 +747,10 @@ void TestJournalWindow::deleteSelectsNearestSurvivor()
     QCOMPARE(fake->shown[0].buttons, MsgButtons::YesNo);
     QCOMPARE(fake->shown[0].icon, MsgIcon::Question);
     QCOMPARE(m_window->selectedKey(), selected);
-    QVERIFY(m_window->node(selected)->isExpanded());
-    QVERIFY(!m_window->node(deleted));
+    QVERIFY(expanded(selected));
+    QVERIFY(!has(deleted));
     for (const QString &k : treeKeys)
-        QVERIFY2(m_window->node(k), qPrintable(k));
+        QVERIFY2(has(k), qPrintable(k));
     QCOMPARE(journalfixture::readJournal(journal).count(deleted.mid(1).toLongLong()), std::size_t(0));
 }
 
@@ -742,15 +762,15 @@ void TestJournalWindow::deleteAnsweredNoKeepsAll()
     fake->answers.push_back(MsgAnswer::No);
     pushButton("cmdDelete")->click();
     QCOMPARE(journalfixture::readJournal(journal).size(), std::size_t(1));
-    QVERIFY(m_window->node(QStringLiteral("~9")));
+    QVERIFY(has(QStringLiteral("~9")));
     QCOMPARE(nameBox()->text(), QStringLiteral("Only"));
 
     // The last entry of the journal goes: the root is selected, alone.
     fake->answers.push_back(MsgAnswer::Yes);
     pushButton("cmdDelete")->click();
     QVERIFY(journalfixture::readJournal(journal).empty());
-    QCOMPARE(tree()->topLevelItemCount(), 1);
-    QCOMPARE(tree()->topLevelItem(0)->childCount(), 0);
+    QCOMPARE(tree()->model()->rowCount(), 1);
+    QCOMPARE(tree()->model()->rowCount(tree()->model()->index(0, 0)), 0);
     QCOMPARE(m_window->selectedKey(), QStringLiteral("MyDreams"));
 }
 
@@ -775,10 +795,9 @@ void TestJournalWindow::updateWritesTheShownEntry()
     QCOMPARE(e.day.toInt(), 4);
     QCOMPARE(rows.at(2).name.toString(), QStringLiteral("Falling"));
 
-    QTreeWidgetItem *node = m_window->node(QStringLiteral("~1"));
-    QCOMPARE(node->text(0), QStringLiteral("Flying high (5-4-2013)"));
-    QCOMPARE(node->parent()->data(0, kNodeKeyRole).toString(), QStringLiteral("_2013_5"));
-    QVERIFY(node->isSelected());
+    QCOMPARE(nodeText(QStringLiteral("~1")), QStringLiteral("Flying high (5-4-2013)"));
+    QCOMPARE(parentKey(QStringLiteral("~1")), QStringLiteral("_2013_5"));
+    QVERIFY(selected(QStringLiteral("~1")));
     QCOMPARE(state(), QStringLiteral("new=1 save=1:Upd&ate del=1 cancel=0 | on 'Flying high' "
                                      "'Over the town.' 2013-05-04 | sel=~1"));
     QVERIFY(!m_window->hasUnsavedChanges());
@@ -929,7 +948,7 @@ void TestJournalWindow::unsavedNewEntryAsks()
     QCOMPARE(int(rows.size()), entries);
     if (entries == 4) {
         QCOMPARE(rows.at(4).name.toString(), QStringLiteral("Moon"));
-        QVERIFY(m_window->node(QStringLiteral("~4")));
+        QVERIFY(has(QStringLiteral("~4")));
     }
     QCOMPARE(nameBox()->text(), shownName);
     if (shownName != QLatin1String("Flying")) {
@@ -1034,8 +1053,8 @@ void TestJournalWindow::storeFailureKeepsTheEdit()
     const auto rows = journalfixture::readJournal(journal);
     QCOMPARE(rows.size(), std::size_t(3));
     QCOMPARE(rows.at(1).name.toString(), QStringLiteral("Flying"));
-    QVERIFY(!m_window->node(QStringLiteral("~4")));
-    QVERIFY(m_window->node(QStringLiteral("~1")));
+    QVERIFY(!has(QStringLiteral("~4")));
+    QVERIFY(has(QStringLiteral("~1")));
     if (operation != QLatin1String("DELETE"))
         QVERIFY(m_window->hasUnsavedChanges());
 
@@ -1108,7 +1127,7 @@ void TestJournalWindow::damagedJournal()
     journalfixture::makeJournal(journal, threeEntries());
     open();
     QVERIFY(fake->shown.isEmpty());
-    QVERIFY(m_window->node(QStringLiteral("~3")));
+    QVERIFY(has(QStringLiteral("~3")));
 }
 
 void TestJournalWindow::textsStoredExactly_data()
@@ -1141,7 +1160,7 @@ void TestJournalWindow::textsStoredExactly()
     const auto rows = journalfixture::readJournal(journal);
     QCOMPARE(rows.at(4).name.toString(), name);
     QCOMPARE(rows.at(4).text.toString(), text);
-    QCOMPARE(m_window->node(QStringLiteral("~4"))->text(0), name + QStringLiteral(" (12-12-2026)"));
+    QCOMPARE(nodeText(QStringLiteral("~4")), name + QStringLiteral(" (12-12-2026)"));
 
     clickNode(QStringLiteral("~1"));
     clickNode(QStringLiteral("~4"));
