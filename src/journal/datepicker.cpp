@@ -10,6 +10,8 @@
 #include <QLocale>
 #include <QPalette>
 
+#include <algorithm>
+
 namespace lune {
 
 namespace {
@@ -26,13 +28,12 @@ constexpr int kDayWidth = 645;
 constexpr int kYearLeft = 2070;
 constexpr int kYearWidth = 1095;
 
-QComboBox *pickList(const char *name, int left, int width, QWidget *parent)
+QComboBox *pickList(const char *name, QWidget *parent)
 {
     auto *box = new QComboBox(parent);
     box->setObjectName(QString::fromLatin1(name));
     box->setEditable(false);
     box->setMaxVisibleItems(12);
-    box->setGeometry(twipsToPx(left), twipsToPx(kTop), twipsToPx(width), twipsToPx(kBoxHeight));
     return box;
 }
 
@@ -42,9 +43,9 @@ DatePicker::DatePicker(QWidget *parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("UserControl1"));
-    cboMonth = pickList("cboMonth", kMonthLeft, kMonthWidth, this);
-    cboDate = pickList("cboDate", kDayLeft, kDayWidth, this);
-    cboYear = pickList("cboYear", kYearLeft, kYearWidth, this);
+    cboMonth = pickList("cboMonth", this);
+    cboDate = pickList("cboDate", this);
+    cboYear = pickList("cboYear", this);
     for (int day = 1; day <= 31; ++day)
         cboDate->addItem(QString::number(day));
     const QLocale locale;
@@ -62,8 +63,16 @@ DatePicker::DatePicker(QWidget *parent)
     const QColor text = palette().color(QPalette::ButtonText);
     setForeColor(text);
 
+    // A font wider than the one the sizes were made for would cut month names short:
+    // the month list then grows and the others move right with it.
+    const int grow = std::max(0, cboMonth->sizeHint().width() - twipsToPx(kMonthWidth));
+    const int top = twipsToPx(kTop);
+    const int height = twipsToPx(kBoxHeight);
+    cboMonth->setGeometry(twipsToPx(kMonthLeft), top, twipsToPx(kMonthWidth) + grow, height);
+    cboDate->setGeometry(twipsToPx(kDayLeft) + grow, top, twipsToPx(kDayWidth), height);
+    cboYear->setGeometry(twipsToPx(kYearLeft) + grow, top, twipsToPx(kYearWidth), height);
     // Whatever size the host asks for, the control keeps this one.
-    setFixedSize(twipsToPx(kWidth), twipsToPx(kHeight));
+    setFixedSize(twipsToPx(kWidth) + grow, twipsToPx(kHeight));
 
     setValue(platform().today());
 

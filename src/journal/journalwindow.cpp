@@ -168,7 +168,10 @@ void JournalWindow::buildControls()
     tvDreams->setEditTriggers(QAbstractItemView::NoEditTriggers);
     tvDreams->setSelectionMode(QAbstractItemView::SingleSelection);
     tvDreams->setExpandsOnDoubleClick(true);
-    tvDreams->setMinimumWidth(twipsToPx(3000));
+    tvDreams->setMinimumWidth(twipsToPx(3400));
+    // Long entry names scroll sideways rather than being cut short.
+    tvDreams->header()->setStretchLastSection(false);
+    tvDreams->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     tvDreams->installEventFilter(this);
     connect(tvDreams, &QTreeView::clicked, this, [this](const QModelIndex &index) {
         // By value: a save on the way may rebuild the tree under the view's index.
@@ -247,7 +250,7 @@ void JournalWindow::buildControls()
     // Layout: the tree on the left; the editor, its buttons and the analysis on the right.
     auto *treeColumn = new QVBoxLayout;
     treeColumn->setSpacing(twipsToPx(90));
-    treeColumn->addWidget(Check1);
+    treeColumn->addWidget(Check1, 0, Qt::AlignLeft);
     treeColumn->addWidget(tvDreams, 1);
 
     auto *form = new QGridLayout;
@@ -283,7 +286,7 @@ void JournalWindow::buildControls()
 
     auto *top = new QHBoxLayout;
     top->setSpacing(twipsToPx(180));
-    top->addLayout(treeColumn, 2);
+    top->addLayout(treeColumn, 3);
     top->addLayout(editorColumn, 5);
 
     auto *bottom = new QHBoxLayout;

@@ -34,6 +34,22 @@ void pick(QComboBox *list, int index)
     }
 }
 
+// An application font small enough for the sizes the control was designed with.
+class DesignFont
+{
+public:
+    DesignFont() : m_old(QApplication::font())
+    {
+        QFont f = m_old;
+        f.setPointSizeF(6);
+        QApplication::setFont(f);
+    }
+    ~DesignFont() { QApplication::setFont(m_old); }
+
+private:
+    QFont m_old;
+};
+
 } // namespace
 
 class TestDatePicker : public QObject
@@ -48,6 +64,7 @@ private slots:
     void monthNamesFollowLocale();
     void boxesSitWhereTheyShould();
     void sizeIsFixed();
+    void monthNamesAreNeverCut();
     void tabOrderIsDayMonthYear();
     void startsOnToday_data();
     void startsOnToday();
@@ -110,7 +127,9 @@ void TestDatePicker::monthNamesFollowLocale()
 
 void TestDatePicker::boxesSitWhereTheyShould()
 {
+    DesignFont font;
     DatePicker p;
+    QVERIFY(box(p, "cboMonth")->sizeHint().width() <= twipsToPx(1305));
     // Left to right: month, day, year.
     const struct
     {
@@ -129,11 +148,38 @@ void TestDatePicker::boxesSitWhereTheyShould()
 
 void TestDatePicker::sizeIsFixed()
 {
+    DesignFont font;
     DatePicker p;
     const QSize fixed(twipsToPx(3195), twipsToPx(400));
     QCOMPARE(p.size(), fixed);
     p.resize(fixed.width() * 2, fixed.height() * 3);
     QCOMPARE(p.size(), fixed);
+    p.resize(10, 10);
+    QCOMPARE(p.size(), fixed);
+}
+
+void TestDatePicker::monthNamesAreNeverCut()
+{
+    QFont big = QApplication::font();
+    big.setPointSizeF(16);
+    const QFont old = QApplication::font();
+    QApplication::setFont(big);
+    DatePicker p;
+    QApplication::setFont(old);
+
+    QComboBox *month = box(p, "cboMonth");
+    QVERIFY(month->sizeHint().width() > twipsToPx(1305));
+    QCOMPARE(month->width(), month->sizeHint().width());
+    // The others keep their sizes and distances, moved right with the month list.
+    const QRect m = month->geometry();
+    const QRect d = box(p, "cboDate")->geometry();
+    const QRect y = box(p, "cboYear")->geometry();
+    QCOMPARE(d.left() - m.right(), twipsToPx(1350) - twipsToPx(1305) + 1);
+    QCOMPARE(d.width(), twipsToPx(645));
+    QCOMPARE(y.left() - d.left(), twipsToPx(2070) - twipsToPx(1350));
+    QCOMPARE(y.width(), twipsToPx(1095));
+    QCOMPARE(p.width() - y.left(), twipsToPx(3195) - twipsToPx(2070));
+    const QSize fixed = p.size();
     p.resize(10, 10);
     QCOMPARE(p.size(), fixed);
 }
