@@ -439,7 +439,8 @@ void JournalWindow::selectFromCode(const QString &key, bool expand)
     if (expand)
         tvDreams->expand(index);
     // Makes it visible: its year and month open.
-    tvDreams->scrollTo(index);
+    tvDreams->scrollTo(index, expand ? QAbstractItemView::PositionAtCenter
+                                     : QAbstractItemView::EnsureVisible);
 }
 
 void JournalWindow::Check1_Click()
