@@ -253,8 +253,9 @@ void ThreeStatements_BareApi(benchmark::State &state)
 {
     const QByteArray path = (journalFolder() + QLatin1Char('/') + data::kJournalFile).toUtf8();
     const QByteArray pragma = "PRAGMA key = \"x'" + data::storeKey(data::kStorePassword).toHex() + "'\";";
+    const QString &entries = state.range(0) ? data::kSelectJournalByDate : data::kSelectJournalByName;
     const QByteArray statements[] = {data::kSelectJournalYears.toUtf8(), data::kSelectJournalMonths.toUtf8(),
-                                     data::kSelectJournalByDate.toUtf8()};
+                                     entries.toUtf8()};
     for (auto _ : state) {
         sqlite3 *db = nullptr;
         if (sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK
@@ -282,7 +283,8 @@ void ThreeStatements_BareApi(benchmark::State &state)
         benchmark::DoNotOptimize(rows);
     }
 }
-BENCHMARK(ThreeStatements_BareApi)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+// 1: entries by date (as the window loads), 0: by name.
+BENCHMARK(ThreeStatements_BareApi)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 // From the click to the tree painted, in this process (the key is derived already).
 void OpenJournalWindow(benchmark::State &state)
