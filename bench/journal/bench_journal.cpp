@@ -50,18 +50,23 @@ constexpr int kYears = 30;
 class QuietPlatform : public Platform
 {
 public:
-    MsgAnswer message(QWidget *, const QString &, const QString &, MsgIcon, MsgButtons buttons) override
+    MsgAnswer message(QWidget *, const QString &, const QString &, MsgIcon,
+                      MsgButtons buttons) override
     {
         ++messages;
-        return buttons == MsgButtons::Ok ? MsgAnswer::Ok
-             : buttons == MsgButtons::YesNo ? MsgAnswer::No : MsgAnswer::Cancel;
+        return buttons == MsgButtons::Ok   ? MsgAnswer::Ok
+            : buttons == MsgButtons::YesNo ? MsgAnswer::No
+                                           : MsgAnswer::Cancel;
     }
-    void openAddress(const QString &) override {}
-    void webSearch(const QString &, const QString &) override {}
+    void openAddress(const QString &) override { }
+    void webSearch(const QString &, const QString &) override { }
     bool internetConnected() override { return false; }
     QDate today() override { return QDate(2026, 12, 12); }
     QVariant setting(const QString &key) override { return settings.value(key); }
-    void setSetting(const QString &key, const QVariant &value) override { settings.insert(key, value); }
+    void setSetting(const QString &key, const QVariant &value) override
+    {
+        settings.insert(key, value);
+    }
     bool previousInstanceRunning() override { return false; }
     QString openFileName(QWidget *, const QString &, const QString &) override { return QString(); }
 
@@ -74,7 +79,7 @@ class Host : public ProgramHost
 public:
     QMdiArea area;
     QMdiArea *workArea() override { return &area; }
-    void setWelcomeVisible(bool) override {}
+    void setWelcomeVisible(bool) override { }
     bool welcomeVisible() const override { return false; }
 };
 
@@ -89,10 +94,11 @@ QuietPlatform *installPlatform()
 
 QString dreamText(int i, int length)
 {
-    static const QString words[] = {
-        QStringLiteral("sea"), QStringLiteral("door"), QStringLiteral("flying"), QStringLiteral("mother"),
-        QStringLiteral("house"), QStringLiteral("snake"), QStringLiteral("night"), QStringLiteral("light"),
-        QStringLiteral("running"), QStringLiteral("garden"), QStringLiteral("water"), QStringLiteral("bridge")};
+    static const QString words[]
+        = {QStringLiteral("sea"),    QStringLiteral("door"),  QStringLiteral("flying"),
+           QStringLiteral("mother"), QStringLiteral("house"), QStringLiteral("snake"),
+           QStringLiteral("night"),  QStringLiteral("light"), QStringLiteral("running"),
+           QStringLiteral("garden"), QStringLiteral("water"), QStringLiteral("bridge")};
     QString text;
     for (int w = 0; text.size() < length; ++w) {
         text += words[(i * 7 + w * 3) % 12];
@@ -132,8 +138,9 @@ const QString &journalFolder()
             rs->setValue(QStringLiteral("Year"), kFirstYear + n % kYears);
             rs->setValue(QStringLiteral("Month"), 1 + (n / kYears) % 12);
             rs->setValue(QStringLiteral("Day"), 1 + (n / 360) % 28);
-            rs->setValue(QStringLiteral("JournalName"), QStringLiteral("Dream of the %1 %2")
-                                                            .arg(dreamText(n, 1).trimmed()).arg(n));
+            rs->setValue(
+                QStringLiteral("JournalName"),
+                QStringLiteral("Dream of the %1 %2").arg(dreamText(n, 1).trimmed()).arg(n));
             rs->setValue(QStringLiteral("JournalText"), dreamText(n, 300 + n % 900));
             rs->Update();
         }
@@ -223,10 +230,14 @@ void LoadJournalTree_Window(benchmark::State &state)
     JournalWindow *w = openWindow();
     for (auto _ : state)
         w->LoadJournalTree(true);
-    state.counters["years"] = double(w->findChild<QTreeView *>(QStringLiteral("tvDreams"))->model()
+    state.counters["years"] = double(w->findChild<QTreeView *>(QStringLiteral("tvDreams"))
+                                         ->model()
                                          ->rowCount(w->node(QStringLiteral("MyDreams"))));
 }
-BENCHMARK(LoadJournalTree_Window)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(LoadJournalTree_Window)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 void LoadJournalTree_ByName(benchmark::State &state)
 {
@@ -234,7 +245,10 @@ void LoadJournalTree_ByName(benchmark::State &state)
     for (auto _ : state)
         w->LoadJournalTree(false);
 }
-BENCHMARK(LoadJournalTree_ByName)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(LoadJournalTree_ByName)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 // The same without widgets: the three statements read into the plain node list.
 void ReadJournalTree_Core(benchmark::State &state)
@@ -246,16 +260,21 @@ void ReadJournalTree_Core(benchmark::State &state)
         benchmark::DoNotOptimize(nodes.data());
     }
 }
-BENCHMARK(ReadJournalTree_Core)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(ReadJournalTree_Core)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 // The tree's three statements, every row and field read, on a fresh keyed connection.
 void ThreeStatements_BareApi(benchmark::State &state)
 {
     const QByteArray path = (journalFolder() + QLatin1Char('/') + data::kJournalFile).toUtf8();
-    const QByteArray pragma = "PRAGMA key = \"x'" + data::storeKey(data::kStorePassword).toHex() + "'\";";
-    const QString &entries = state.range(0) ? data::kSelectJournalByDate : data::kSelectJournalByName;
-    const QByteArray statements[] = {data::kSelectJournalYears.toUtf8(), data::kSelectJournalMonths.toUtf8(),
-                                     entries.toUtf8()};
+    const QByteArray pragma
+        = "PRAGMA key = \"x'" + data::storeKey(data::kStorePassword).toHex() + "'\";";
+    const QString &entries
+        = state.range(0) ? data::kSelectJournalByDate : data::kSelectJournalByName;
+    const QByteArray statements[] = {data::kSelectJournalYears.toUtf8(),
+                                     data::kSelectJournalMonths.toUtf8(), entries.toUtf8()};
     for (auto _ : state) {
         sqlite3 *db = nullptr;
         if (sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK
@@ -284,7 +303,12 @@ void ThreeStatements_BareApi(benchmark::State &state)
     }
 }
 // 1: entries by date (as the window loads), 0: by name.
-BENCHMARK(ThreeStatements_BareApi)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(ThreeStatements_BareApi)
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 // From the click to the tree painted, in this process (the key is derived already).
 void OpenJournalWindow(benchmark::State &state)
@@ -299,7 +323,10 @@ void OpenJournalWindow(benchmark::State &state)
         state.ResumeTiming();
     }
 }
-BENCHMARK(OpenJournalWindow)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(OpenJournalWindow)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 // The first open in a fresh process, once the work area is on screen: what a user sees
 // after starting the program. It includes deriving the store key (once per process).
@@ -322,7 +349,12 @@ void OpenJournalWindow_FirstInProcess(benchmark::State &state)
         state.SetIterationTime(ms / 1000.0);
     }
 }
-BENCHMARK(OpenJournalWindow_FirstInProcess)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(OpenJournalWindow_FirstInProcess)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
 
 // The first entry shown after start-up also opens the program-wide recordset, which
 // reads the whole journal once.
@@ -336,7 +368,10 @@ void ShowJournalEntry_First(benchmark::State &state)
         w->ShowJournalEntry(QStringLiteral("~1"));
     }
 }
-BENCHMARK(ShowJournalEntry_First)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(ShowJournalEntry_First)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 void ShowJournalEntry(benchmark::State &state)
 {
@@ -348,7 +383,10 @@ void ShowJournalEntry(benchmark::State &state)
         ++i;
     }
 }
-BENCHMARK(ShowJournalEntry)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(ShowJournalEntry)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 // New, typing, Save: the row is added and the tree rebuilt with the new entry selected.
 void SaveNewEntry(benchmark::State &state)
@@ -380,7 +418,10 @@ void LongEntry_Show(benchmark::State &state)
         QCoreApplication::processEvents(); // layout and paint of the text
     }
 }
-BENCHMARK(LongEntry_Show)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(LongEntry_Show)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 void LongEntry_EditAndSave(benchmark::State &state)
 {
@@ -404,7 +445,10 @@ void LongEntry_EditAndSave(benchmark::State &state)
     if (w->hasUnsavedChanges())
         state.SkipWithError("a save did not go through");
 }
-BENCHMARK(LongEntry_EditAndSave)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(LongEntry_EditAndSave)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 int openOnce()
 {

@@ -39,8 +39,7 @@ QComboBox *pickList(const char *name, QWidget *parent)
 
 } // namespace
 
-DatePicker::DatePicker(QWidget *parent)
-    : QWidget(parent)
+DatePicker::DatePicker(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("UserControl1"));
     cboMonth = pickList("cboMonth", this);
@@ -128,7 +127,8 @@ void DatePicker::setForeColor(const QColor &color)
     for (QComboBox *box : {cboMonth, cboDate, cboYear}) {
         QPalette p = box->palette();
         // Disabled lists keep the style's grey.
-        for (QPalette::ColorRole role : {QPalette::ButtonText, QPalette::Text, QPalette::WindowText}) {
+        for (QPalette::ColorRole role :
+             {QPalette::ButtonText, QPalette::Text, QPalette::WindowText}) {
             p.setColor(QPalette::Active, role, color);
             p.setColor(QPalette::Inactive, role, color);
         }

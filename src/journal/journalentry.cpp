@@ -87,8 +87,8 @@ bool EditorBaseline::hasUnsavedChanges(const QString &name, const QDate &date, b
 
 StoredFields EditorBaseline::fieldsToStore(const EditorValues &current) const
 {
-    StoredFields out{current.name, current.text, current.date.year(), current.date.month(),
-                     current.date.day()};
+    StoredFields out {current.name, current.text, current.date.year(), current.date.month(),
+                      current.date.day()};
     if (m_mode != Mode::Stored)
         return out;
     if (current.name == m_shown.name)

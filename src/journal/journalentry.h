@@ -14,10 +14,10 @@ namespace lune::journal {
 
 inline const QString kNameBlankMessage = QStringLiteral("Journal Name cannot be blank.");
 inline const QString kTextBlankMessage = QStringLiteral("Journal Entry cannot be blank.");
-inline const QString kDeleteQuestion =
-    QStringLiteral("Are you sure you want to delete this journal entry ?");
-inline const QString kSaveChangesQuestion =
-    QStringLiteral("Do you want to save the changes to this journal entry?");
+inline const QString kDeleteQuestion
+    = QStringLiteral("Are you sure you want to delete this journal entry ?");
+inline const QString kSaveChangesQuestion
+    = QStringLiteral("Do you want to save the changes to this journal entry?");
 
 // ---------------------------------------------------------------------------
 // Blank checks
@@ -74,8 +74,8 @@ class EditorBaseline
 public:
     enum class Mode {
         Locked, // nothing is being edited
-        New,    // a new entry, not stored yet
-        Stored  // a stored entry, id()
+        New, // a new entry, not stored yet
+        Stored // a stored entry, id()
     };
 
     Mode mode() const { return m_mode; }
@@ -110,13 +110,16 @@ private:
 // The question when unsaved changes would be left: Yes saves, No discards, Cancel stays.
 enum class LeaveAnswer { Yes, No, Cancel };
 enum class LeaveStep {
-    Go,             // nothing unsaved: go on without asking
-    SaveThenGo,     // go on only if the save succeeds
+    Go, // nothing unsaved: go on without asking
+    SaveThenGo, // go on only if the save succeeds
     DiscardThenGo,
     Stay
 };
 // Whether to ask at all: only when something is unsaved.
-inline bool mustAskBeforeLeaving(bool unsaved) { return unsaved; }
+inline bool mustAskBeforeLeaving(bool unsaved)
+{
+    return unsaved;
+}
 LeaveStep leaveStep(bool unsaved, LeaveAnswer answer);
 
 } // namespace lune::journal

@@ -16,16 +16,14 @@ QString numberText(const QVariant &value)
     case QMetaType::LongLong:
     case QMetaType::Int:
     case QMetaType::UInt:
-    case QMetaType::ULongLong:
-        return QString::number(value.toLongLong());
+    case QMetaType::ULongLong: return QString::number(value.toLongLong());
     case QMetaType::Double: {
         const double d = value.toDouble();
         if (d == double(qint64(d)))
             return QString::number(qint64(d));
         return value.toString();
     }
-    default:
-        return value.toString();
+    default: return value.toString();
     }
 }
 
@@ -79,8 +77,14 @@ QString entryText(const QVariant &name, const QVariant &year, const QVariant &mo
     const QString y = numberText(year);
     QString text;
     text.reserve(n.size() + m.size() + d.size() + y.size() + 5);
-    text.append(n).append(QLatin1String(" (")).append(m).append(QLatin1Char('-')).append(d)
-        .append(QLatin1Char('-')).append(y).append(QLatin1Char(')'));
+    text.append(n)
+        .append(QLatin1String(" ("))
+        .append(m)
+        .append(QLatin1Char('-'))
+        .append(d)
+        .append(QLatin1Char('-'))
+        .append(y)
+        .append(QLatin1Char(')'));
     return text;
 }
 
@@ -166,8 +170,8 @@ void readJournalTree(bool sortByDate, std::vector<JournalNode> &nodes, QString p
             parentKey = monthKey(year, month);
             parent = parentOf(parentKey);
         }
-        nodes.push_back({NodeKind::Entry, entryKey(id), entryText(rs->value(kName), year, month, day),
-                         parentKey, parent});
+        nodes.push_back({NodeKind::Entry, entryKey(id),
+                         entryText(rs->value(kName), year, month, day), parentKey, parent});
         rs->MoveNext();
     }
     rs.reset();

@@ -24,7 +24,7 @@ struct JournalNode
     QString key;
     QString text;
     QString parentKey; // empty for the root
-    int parent = -1;   // index of the parent in the node list; -1 for the root
+    int parent = -1; // index of the parent in the node list; -1 for the root
 };
 
 // Keys: root "MyDreams", year "_" + Year, month "_" + Year + "_" + Month, entry "~" + Id.

@@ -4,10 +4,8 @@ namespace lune {
 
 using journal::JournalNode;
 
-JournalTreeModel::JournalTreeModel(QObject *parent)
-    : QAbstractItemModel(parent)
-{
-}
+JournalTreeModel::JournalTreeModel(QObject *parent) : QAbstractItemModel(parent)
+{ }
 
 void JournalTreeModel::setPictures(const std::array<QIcon, 4> &pictures)
 {
@@ -95,16 +93,11 @@ QVariant JournalTreeModel::data(const QModelIndex &index, int role) const
     const JournalNode &n = m_nodes[std::size_t(nodeOf(index))];
     switch (role) {
     case Qt::DisplayRole:
-    case Qt::ToolTipRole:
-        return n.text;
-    case Qt::DecorationRole:
-        return m_pictures[std::size_t(journal::pictureOf(n.kind) - 1)];
-    case kNodeKeyRole:
-        return n.key;
-    case kNodePictureRole:
-        return journal::pictureOf(n.kind);
-    default:
-        return QVariant();
+    case Qt::ToolTipRole: return n.text;
+    case Qt::DecorationRole: return m_pictures[std::size_t(journal::pictureOf(n.kind) - 1)];
+    case kNodeKeyRole: return n.key;
+    case kNodePictureRole: return journal::pictureOf(n.kind);
+    default: return QVariant();
     }
 }
 

@@ -96,8 +96,7 @@ LeaveAnswer leaveAnswer(MsgAnswer answer)
 
 } // namespace
 
-JournalWindow::JournalWindow(QWidget *parent)
-    : ProgramWindow(kJournalWindowName, parent)
+JournalWindow::JournalWindow(QWidget *parent) : ProgramWindow(kJournalWindowName, parent)
 {
     setWindowTitle(kJournalWindowTitle);
     setWindowIcon(QIcon(kWindowIcon));
@@ -156,7 +155,8 @@ void JournalWindow::buildControls()
     // Tree.
     Check1 = new QCheckBox(kArrangeByName, this);
     Check1->setObjectName(QStringLiteral("Check1"));
-    connect(Check1, &QCheckBox::clicked, this, [this] { ignoringErrors([this] { Check1_Click(); }); });
+    connect(Check1, &QCheckBox::clicked, this,
+            [this] { ignoringErrors([this] { Check1_Click(); }); });
 
     m_tree = new JournalTreeModel(this);
     m_tree->setPictures(ImageList1);
@@ -209,7 +209,8 @@ void JournalWindow::buildControls()
     cmdCancel->setEnabled(false);
     connect(cmdNewJournal, &QPushButton::clicked, this,
             [this] { guarded(this, [this] { cmdNewJournal_Click(); }); });
-    connect(cmdSave, &QPushButton::clicked, this, [this] { guarded(this, [this] { cmdSave_Click(); }); });
+    connect(cmdSave, &QPushButton::clicked, this,
+            [this] { guarded(this, [this] { cmdSave_Click(); }); });
     connect(cmdDelete, &QPushButton::clicked, this,
             [this] { guarded(this, [this] { cmdDelete_Click(); }); });
     connect(cmdCancel, &QPushButton::clicked, this,
@@ -232,8 +233,9 @@ void JournalWindow::buildControls()
                        static_cast<QWidget *>(Command1), static_cast<QWidget *>(cmdPrint)})
         w->setEnabled(false);
 
-    Label5 = label("Label5", QStringLiteral("Click here to download the latest Dream Keywords Database"),
-                   this);
+    Label5
+        = label("Label5",
+                QStringLiteral("Click here to download the latest Dream Keywords Database"), this);
     {
         QFont f = Label5->font();
         f.setUnderline(true);
@@ -302,12 +304,23 @@ void JournalWindow::buildControls()
     layout->addLayout(bottom);
 
     auto *picker = ucDTP;
-    QWidget *order[] = {tvDreams, Check1, txtJournalName,
+    QWidget *order[] = {tvDreams,
+                        Check1,
+                        txtJournalName,
                         picker->findChild<QWidget *>(QStringLiteral("cboDate")),
                         picker->findChild<QWidget *>(QStringLiteral("cboMonth")),
                         picker->findChild<QWidget *>(QStringLiteral("cboYear")),
-                        rtbJournalText, cmdNewJournal, cmdSave, cmdDelete, cmdCancel,
-                        lvKeywords, cmdAnalyze, cmdKeywordEditor, Command1, cmdPrint, cmdNav};
+                        rtbJournalText,
+                        cmdNewJournal,
+                        cmdSave,
+                        cmdDelete,
+                        cmdCancel,
+                        lvKeywords,
+                        cmdAnalyze,
+                        cmdKeywordEditor,
+                        Command1,
+                        cmdPrint,
+                        cmdNav};
     for (std::size_t i = 1; i < std::size(order); ++i)
         setTabOrder(order[i - 1], order[i]);
 }
@@ -335,8 +348,8 @@ void JournalWindow::onLoad()
     } catch (const std::exception &e) {
         // Without its journal the window has nothing to offer: say why, then close it.
         reportError(this, QString::fromUtf8(e.what()) + QLatin1Char('\r') + journalStorePath());
-        QMetaObject::invokeMethod(this, [this] { ignoringErrors([this] { unload(); }); },
-                                  Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { ignoringErrors([this] { unload(); }); }, Qt::QueuedConnection);
         return;
     }
 
@@ -344,7 +357,8 @@ void JournalWindow::onLoad()
     if (QLayout *l = frameWindow()->layout())
         l->activate();
     layout()->activate();
-    lvKeywords->setColumnWidth(1, lvKeywords->width() - lvKeywords->columnWidth(0) + twipsToPx(350));
+    lvKeywords->setColumnWidth(1,
+                               lvKeywords->width() - lvKeywords->columnWidth(0) + twipsToPx(350));
 
     m_cdlgFilter = kUpdateFileFilter;
 }
@@ -439,8 +453,8 @@ void JournalWindow::selectFromCode(const QString &key, bool expand)
     if (expand)
         tvDreams->expand(index);
     // Makes it visible: its year and month open.
-    tvDreams->scrollTo(index, expand ? QAbstractItemView::PositionAtCenter
-                                     : QAbstractItemView::EnsureVisible);
+    tvDreams->scrollTo(
+        index, expand ? QAbstractItemView::PositionAtCenter : QAbstractItemView::EnsureVisible);
 }
 
 void JournalWindow::Check1_Click()
@@ -463,9 +477,7 @@ void JournalWindow::tvDreams_NodeClick(const QModelIndex &index)
             return;
         }
         switch (leaveStep(true, leaveAnswer(askYesNoCancel(this, kSaveChangesQuestion)))) {
-        case LeaveStep::Stay:
-            selectFromCode(m_selectedKey, false);
-            return;
+        case LeaveStep::Stay: selectFromCode(m_selectedKey, false); return;
         case LeaveStep::SaveThenGo:
             if (!saveEntry()) {
                 selectFromCode(m_selectedKey, false);
@@ -519,8 +531,7 @@ bool JournalWindow::eventFilter(QObject *watched, QEvent *event)
             QCoreApplication::sendEvent(tvDreams, event);
             m_forwardingKey = false;
             const QModelIndex after = tvDreams->currentIndex();
-            if (after.isValid() && after != before
-                && tvDreams->selectionModel()->isSelected(after))
+            if (after.isValid() && after != before && tvDreams->selectionModel()->isSelected(after))
                 guarded(this, [this, after] { tvDreams_NodeClick(after); });
             return true;
         }
@@ -755,8 +766,8 @@ void JournalWindow::cmdDelete_Click()
     ClearEditor();
     m_entry.lock();
     guarded(this, [this] { LoadJournalTree(m_sortByDate); });
-    const QString surviving =
-        nearestSurvivingKey(monthKey, yearKey, [this](const QString &k) { return node(k).isValid(); });
+    const QString surviving = nearestSurvivingKey(
+        monthKey, yearKey, [this](const QString &k) { return node(k).isValid(); });
     selectFromCode(surviving, true);
     m_selectedKey = surviving;
 }

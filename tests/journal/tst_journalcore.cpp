@@ -181,7 +181,7 @@ void TestJournalCore::emptyJournalGivesRootAlone()
     journalfixture::makeJournal(path);
     std::vector<JournalNode> nodes;
     readJournalTree(true, nodes, path);
-    QCOMPARE(describe(nodes), QStringList{QStringLiteral("MyDreams|My Dreams|")});
+    QCOMPARE(describe(nodes), QStringList {QStringLiteral("MyDreams|My Dreams|")});
 }
 
 void TestJournalCore::flyingExample()
@@ -190,10 +190,11 @@ void TestJournalCore::flyingExample()
     journalfixture::makeJournal(path, {entry(42, 2011, 3, 7, QStringLiteral("Flying"))});
     std::vector<JournalNode> nodes;
     readJournalTree(true, nodes, path);
-    QCOMPARE(describe(nodes), (QStringList{QStringLiteral("MyDreams|My Dreams|"),
-                                           QStringLiteral("_2011|2011|MyDreams"),
-                                           QStringLiteral("_2011_3|March|_2011"),
-                                           QStringLiteral("~42|Flying (3-7-2011)|_2011_3")}));
+    QCOMPARE(
+        describe(nodes),
+        (QStringList {QStringLiteral("MyDreams|My Dreams|"), QStringLiteral("_2011|2011|MyDreams"),
+                      QStringLiteral("_2011_3|March|_2011"),
+                      QStringLiteral("~42|Flying (3-7-2011)|_2011_3")}));
 }
 
 void TestJournalCore::treeOrder_data()
@@ -202,13 +203,13 @@ void TestJournalCore::treeOrder_data()
     QTest::addColumn<QStringList>("keys");
     // Years, then months by number, then entries: by day or by name within the month.
     QTest::newRow("by date") << true
-                             << QStringList{"MyDreams", "_2009", "_2010", "_2011", "_2009_1",
-                                            "_2010_12", "_2011_2", "_2011_10", "~6", "~4", "~5",
-                                            "~2", "~1", "~3"};
+                             << QStringList {"MyDreams", "_2009",   "_2010",    "_2011", "_2009_1",
+                                             "_2010_12", "_2011_2", "_2011_10", "~6",    "~4",
+                                             "~5",       "~2",      "~1",       "~3"};
     QTest::newRow("by name") << false
-                             << QStringList{"MyDreams", "_2009", "_2010", "_2011", "_2009_1",
-                                            "_2010_12", "_2011_2", "_2011_10", "~6", "~5", "~4",
-                                            "~1", "~2", "~3"};
+                             << QStringList {"MyDreams", "_2009",   "_2010",    "_2011", "_2009_1",
+                                             "_2010_12", "_2011_2", "_2011_10", "~6",    "~5",
+                                             "~4",       "~1",      "~2",       "~3"};
 }
 
 void TestJournalCore::treeOrder()
@@ -216,14 +217,15 @@ void TestJournalCore::treeOrder()
     QFETCH(bool, sortByDate);
     QFETCH(QStringList, keys);
     const QString path = journalPath(QStringLiteral("order.dll"));
-    journalfixture::makeJournal(path, {
-        entry(1, 2011, 2, 10, QStringLiteral("B ten")),
-        entry(2, 2011, 2, 2, QStringLiteral("C two")),
-        entry(3, 2011, 10, 5, QStringLiteral("A october")),
-        entry(4, 2010, 12, 1, QStringLiteral("Zebra")),
-        entry(5, 2010, 12, 20, QStringLiteral("Apple")),
-        entry(6, 2009, 1, 1, QStringLiteral("First")),
-    });
+    journalfixture::makeJournal(path,
+                                {
+                                    entry(1, 2011, 2, 10, QStringLiteral("B ten")),
+                                    entry(2, 2011, 2, 2, QStringLiteral("C two")),
+                                    entry(3, 2011, 10, 5, QStringLiteral("A october")),
+                                    entry(4, 2010, 12, 1, QStringLiteral("Zebra")),
+                                    entry(5, 2010, 12, 20, QStringLiteral("Apple")),
+                                    entry(6, 2009, 1, 1, QStringLiteral("First")),
+                                });
     std::vector<JournalNode> nodes;
     readJournalTree(sortByDate, nodes, path);
     QCOMPARE(keysOf(nodes), keys);
@@ -251,8 +253,9 @@ void TestJournalCore::failingStatementKeepsWhatWasRead()
     // A journal whose table lacks JournalName: years and months read, entries fail.
     const QString path = journalPath(QStringLiteral("noname.dll"));
     journalfixture::makeJournal(path, {entry(1, 2015, 6, 1, QStringLiteral("x"))});
-    journalfixture::exec(path, QStringLiteral("CREATE TABLE t2 AS SELECT Id, Year, Month, Day, "
-                                              "JournalText FROM tblDreams"));
+    journalfixture::exec(path,
+                         QStringLiteral("CREATE TABLE t2 AS SELECT Id, Year, Month, Day, "
+                                        "JournalText FROM tblDreams"));
     journalfixture::exec(path, QStringLiteral("DROP TABLE tblDreams"));
     journalfixture::exec(path, QStringLiteral("ALTER TABLE t2 RENAME TO tblDreams"));
 
@@ -263,7 +266,7 @@ void TestJournalCore::failingStatementKeepsWhatWasRead()
     } catch (const lune::data::DbError &e) {
         QCOMPARE(e.message(), QStringLiteral("no such column: JournalName"));
     }
-    QCOMPARE(keysOf(nodes), (QStringList{"MyDreams", "_2015", "_2015_6"}));
+    QCOMPARE(keysOf(nodes), (QStringList {"MyDreams", "_2015", "_2015_6"}));
 }
 
 void TestJournalCore::missingStoreIsNotCreated()
@@ -271,7 +274,7 @@ void TestJournalCore::missingStoreIsNotCreated()
     const QString path = journalPath(QStringLiteral("missing/Dreams.dll"));
     std::vector<JournalNode> nodes;
     QVERIFY_THROWS_EXCEPTION(lune::data::DbError, readJournalTree(true, nodes, path));
-    QCOMPARE(keysOf(nodes), QStringList{"MyDreams"});
+    QCOMPARE(keysOf(nodes), QStringList {"MyDreams"});
     QVERIFY(!QFile::exists(path));
 }
 
@@ -279,11 +282,11 @@ void TestJournalCore::nearestSurvivingNode_data()
 {
     QTest::addColumn<QStringList>("tree");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("month kept") << QStringList{"MyDreams", "_2011", "_2011_3", "~2"}
+    QTest::newRow("month kept") << QStringList {"MyDreams", "_2011", "_2011_3", "~2"}
                                 << QStringLiteral("_2011_3");
-    QTest::newRow("year kept") << QStringList{"MyDreams", "_2011", "_2011_4", "~2"}
+    QTest::newRow("year kept") << QStringList {"MyDreams", "_2011", "_2011_4", "~2"}
                                << QStringLiteral("_2011");
-    QTest::newRow("root alone") << QStringList{"MyDreams"} << QStringLiteral("MyDreams");
+    QTest::newRow("root alone") << QStringList {"MyDreams"} << QStringLiteral("MyDreams");
 }
 
 void TestJournalCore::nearestSurvivingNode()
@@ -301,16 +304,25 @@ void TestJournalCore::validation_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("text");
     QTest::addColumn<EntryProblem>("problem");
-    QTest::newRow("both given") << "Flying" << "I flew." << EntryProblem::None;
-    QTest::newRow("name empty") << "" << "I flew." << EntryProblem::NameBlank;
-    QTest::newRow("name spaces") << "   " << "I flew." << EntryProblem::NameBlank;
-    QTest::newRow("both blank: name first") << "  " << "   " << EntryProblem::NameBlank;
-    QTest::newRow("text empty") << "Flying" << "" << EntryProblem::TextBlank;
-    QTest::newRow("text spaces") << "Flying" << "    " << EntryProblem::TextBlank;
-    QTest::newRow("tab is not blank") << "\t" << "x" << EntryProblem::None;
-    QTest::newRow("line breaks are not blank") << "Flying" << "\n\n" << EntryProblem::None;
-    QTest::newRow("no-break space is not blank") << QStringLiteral("\u00a0") << "x"
-                                                 << EntryProblem::None;
+    QTest::newRow("both given") << "Flying"
+                                << "I flew." << EntryProblem::None;
+    QTest::newRow("name empty") << ""
+                                << "I flew." << EntryProblem::NameBlank;
+    QTest::newRow("name spaces") << "   "
+                                 << "I flew." << EntryProblem::NameBlank;
+    QTest::newRow("both blank: name first") << "  "
+                                            << "   " << EntryProblem::NameBlank;
+    QTest::newRow("text empty") << "Flying"
+                                << "" << EntryProblem::TextBlank;
+    QTest::newRow("text spaces") << "Flying"
+                                 << "    " << EntryProblem::TextBlank;
+    QTest::newRow("tab is not blank") << "\t"
+                                      << "x" << EntryProblem::None;
+    QTest::newRow("line breaks are not blank") << "Flying"
+                                               << "\n\n"
+                                               << EntryProblem::None;
+    QTest::newRow("no-break space is not blank")
+        << QStringLiteral("\u00a0") << "x" << EntryProblem::None;
 }
 
 void TestJournalCore::validation()
@@ -352,7 +364,7 @@ void TestJournalCore::yearPosition_data()
     QList<int> standard;
     for (int y = 1980; y <= 2099; ++y)
         standard << y;
-    QList<int> widened = QList<int>{1975} + standard + QList<int>{2150};
+    QList<int> widened = QList<int> {1975} + standard + QList<int> {2150};
 
     QTest::addColumn<QList<int>>("years");
     QTest::addColumn<int>("year");
@@ -380,14 +392,16 @@ void TestJournalCore::storedDate_data()
     QTest::addColumn<QVariant>("month");
     QTest::addColumn<QVariant>("day");
     QTest::addColumn<QDate>("date");
-    QTest::newRow("3 July 2011") << QVariant(2011) << QVariant(7) << QVariant(3) << QDate(2011, 7, 3);
-    QTest::newRow("29 Feb 2012") << QVariant(2012) << QVariant(2) << QVariant(29) << QDate(2012, 2, 29);
-    QTest::newRow("outside the year list") << QVariant(1975) << QVariant(1) << QVariant(31)
-                                           << QDate(1975, 1, 31);
-    QTest::newRow("impossible day") << QVariant(2011) << QVariant(2) << QVariant(31)
-                                    << QDate(2011, 2, 28);
-    QTest::newRow("impossible month") << QVariant(2011) << QVariant(13) << QVariant(5)
-                                      << QDate(2011, 12, 5);
+    QTest::newRow("3 July 2011") << QVariant(2011) << QVariant(7) << QVariant(3)
+                                 << QDate(2011, 7, 3);
+    QTest::newRow("29 Feb 2012") << QVariant(2012) << QVariant(2) << QVariant(29)
+                                 << QDate(2012, 2, 29);
+    QTest::newRow("outside the year list")
+        << QVariant(1975) << QVariant(1) << QVariant(31) << QDate(1975, 1, 31);
+    QTest::newRow("impossible day")
+        << QVariant(2011) << QVariant(2) << QVariant(31) << QDate(2011, 2, 28);
+    QTest::newRow("impossible month")
+        << QVariant(2011) << QVariant(13) << QVariant(5) << QDate(2011, 12, 5);
 }
 
 void TestJournalCore::storedDate()
@@ -410,16 +424,26 @@ void TestJournalCore::unsavedChanges_data()
     const QDate today(2026, 12, 12);
     const QDate stored(2011, 7, 3);
     using M = EditorBaseline::Mode;
-    QTest::newRow("locked") << M::Locked << "typed" << "typed" << today << false;
-    QTest::newRow("new untouched") << M::New << "" << "" << today << false;
-    QTest::newRow("new name") << M::New << "F" << "" << today << true;
-    QTest::newRow("new text") << M::New << "" << "t" << today << true;
-    QTest::newRow("new date") << M::New << "" << "" << today.addDays(-1) << true;
-    QTest::newRow("stored untouched") << M::Stored << "Flying" << "I flew." << stored << false;
-    QTest::newRow("stored name") << M::Stored << "Flying!" << "I flew." << stored << true;
-    QTest::newRow("stored name spaces") << M::Stored << "Flying " << "I flew." << stored << true;
-    QTest::newRow("stored text") << M::Stored << "Flying" << "I flew high." << stored << true;
-    QTest::newRow("stored date") << M::Stored << "Flying" << "I flew." << stored.addYears(1) << true;
+    QTest::newRow("locked") << M::Locked << "typed"
+                            << "typed" << today << false;
+    QTest::newRow("new untouched") << M::New << ""
+                                   << "" << today << false;
+    QTest::newRow("new name") << M::New << "F"
+                              << "" << today << true;
+    QTest::newRow("new text") << M::New << ""
+                              << "t" << today << true;
+    QTest::newRow("new date") << M::New << ""
+                              << "" << today.addDays(-1) << true;
+    QTest::newRow("stored untouched") << M::Stored << "Flying"
+                                      << "I flew." << stored << false;
+    QTest::newRow("stored name") << M::Stored << "Flying!"
+                                 << "I flew." << stored << true;
+    QTest::newRow("stored name spaces") << M::Stored << "Flying "
+                                        << "I flew." << stored << true;
+    QTest::newRow("stored text") << M::Stored << "Flying"
+                                 << "I flew high." << stored << true;
+    QTest::newRow("stored date") << M::Stored << "Flying"
+                                 << "I flew." << stored.addYears(1) << true;
 }
 
 void TestJournalCore::unsavedChanges()
@@ -435,7 +459,8 @@ void TestJournalCore::unsavedChanges()
     case EditorBaseline::Mode::Locked: b.lock(); break;
     case EditorBaseline::Mode::New: b.startNew(QDate(2026, 12, 12)); break;
     case EditorBaseline::Mode::Stored:
-        b.showStored(QStringLiteral("42"), {QStringLiteral("Flying"), QStringLiteral("I flew."), 2011, 7, 3},
+        b.showStored(QStringLiteral("42"),
+                     {QStringLiteral("Flying"), QStringLiteral("I flew."), 2011, 7, 3},
                      {QStringLiteral("Flying"), QStringLiteral("I flew."), QDate(2011, 7, 3)});
         break;
     }
@@ -463,8 +488,8 @@ void TestJournalCore::textReadOnlyWhenItMayDiffer()
 void TestJournalCore::fieldsToStoreKeepStoredValues()
 {
     // A foreign row: no name, CR LF line ends, a date the picker cannot show.
-    const StoredFields stored{QVariant(), QStringLiteral("a\r\nb"), 2011, 2, 31};
-    const EditorValues shown{QString(), QStringLiteral("a\nb"), QDate(2011, 2, 28)};
+    const StoredFields stored {QVariant(), QStringLiteral("a\r\nb"), 2011, 2, 31};
+    const EditorValues shown {QString(), QStringLiteral("a\nb"), QDate(2011, 2, 28)};
     EditorBaseline b;
     b.showStored(QStringLiteral("9"), stored, shown);
 
@@ -492,8 +517,8 @@ void TestJournalCore::newEntryStoresWhatIsShown()
 {
     EditorBaseline b;
     b.startNew(QDate(2026, 12, 12));
-    const StoredFields out =
-        b.fieldsToStore({QStringLiteral("  Sea  "), QStringLiteral("Waves"), QDate(2012, 2, 29)});
+    const StoredFields out
+        = b.fieldsToStore({QStringLiteral("  Sea  "), QStringLiteral("Waves"), QDate(2012, 2, 29)});
     QCOMPARE(out.journalName, QVariant(QStringLiteral("  Sea  ")));
     QCOMPARE(out.journalText, QVariant(QStringLiteral("Waves")));
     QCOMPARE(out.year, QVariant(2012));

@@ -217,20 +217,20 @@ void TestDatePicker::pickClampsTheDay_data()
     QTest::addColumn<QString>("list");
     QTest::addColumn<QString>("item");
     QTest::addColumn<QDate>("expected");
-    QTest::newRow("31 Jan 2011, February") << QDate(2011, 1, 31) << "cboMonth" << "February"
-                                           << QDate(2011, 2, 28);
-    QTest::newRow("31 Jan 2012, February") << QDate(2012, 1, 31) << "cboMonth" << "February"
-                                           << QDate(2012, 2, 29);
-    QTest::newRow("31 Jan 2000, February") << QDate(2000, 1, 31) << "cboMonth" << "February"
-                                           << QDate(2000, 2, 29);
-    QTest::newRow("29 Feb 2012, 2011") << QDate(2012, 2, 29) << "cboYear" << "2011"
-                                       << QDate(2011, 2, 28);
-    QTest::newRow("30 Apr, day 31") << QDate(2011, 4, 30) << "cboDate" << "31"
-                                    << QDate(2011, 4, 30);
-    QTest::newRow("28 Feb 2011, 2012 keeps 28") << QDate(2011, 2, 28) << "cboYear" << "2012"
-                                                << QDate(2012, 2, 28);
-    QTest::newRow("15 Jun, March") << QDate(2011, 6, 15) << "cboMonth" << "March"
-                                   << QDate(2011, 3, 15);
+    QTest::newRow("31 Jan 2011, February") << QDate(2011, 1, 31) << "cboMonth"
+                                           << "February" << QDate(2011, 2, 28);
+    QTest::newRow("31 Jan 2012, February") << QDate(2012, 1, 31) << "cboMonth"
+                                           << "February" << QDate(2012, 2, 29);
+    QTest::newRow("31 Jan 2000, February") << QDate(2000, 1, 31) << "cboMonth"
+                                           << "February" << QDate(2000, 2, 29);
+    QTest::newRow("29 Feb 2012, 2011") << QDate(2012, 2, 29) << "cboYear"
+                                       << "2011" << QDate(2011, 2, 28);
+    QTest::newRow("30 Apr, day 31") << QDate(2011, 4, 30) << "cboDate"
+                                    << "31" << QDate(2011, 4, 30);
+    QTest::newRow("28 Feb 2011, 2012 keeps 28") << QDate(2011, 2, 28) << "cboYear"
+                                                << "2012" << QDate(2012, 2, 28);
+    QTest::newRow("15 Jun, March") << QDate(2011, 6, 15) << "cboMonth"
+                                   << "March" << QDate(2011, 3, 15);
 }
 
 void TestDatePicker::pickClampsTheDay()
@@ -287,15 +287,15 @@ void TestDatePicker::yearsOutsideTheList_data()
     QTest::addColumn<QStringList>("firstYears");
     QTest::addColumn<QStringList>("lastYears");
     QTest::addColumn<int>("count");
-    QTest::newRow("inside") << QList<QDate>{QDate(1980, 1, 1), QDate(2099, 12, 31)}
-                            << QStringList{"1980", "1981"} << QStringList{"2098", "2099"} << 120;
-    QTest::newRow("before") << QList<QDate>{QDate(1975, 1, 31)} << QStringList{"1975", "1980"}
-                            << QStringList{"2098", "2099"} << 121;
-    QTest::newRow("after") << QList<QDate>{QDate(2150, 6, 1)} << QStringList{"1980", "1981"}
-                           << QStringList{"2099", "2150"} << 121;
+    QTest::newRow("inside") << QList<QDate> {QDate(1980, 1, 1), QDate(2099, 12, 31)}
+                            << QStringList {"1980", "1981"} << QStringList {"2098", "2099"} << 120;
+    QTest::newRow("before") << QList<QDate> {QDate(1975, 1, 31)} << QStringList {"1975", "1980"}
+                            << QStringList {"2098", "2099"} << 121;
+    QTest::newRow("after") << QList<QDate> {QDate(2150, 6, 1)} << QStringList {"1980", "1981"}
+                           << QStringList {"2099", "2150"} << 121;
     QTest::newRow("two before, in order")
-        << QList<QDate>{QDate(1975, 1, 1), QDate(1979, 1, 1), QDate(1975, 3, 3)}
-        << QStringList{"1975", "1979", "1980"} << QStringList{"2098", "2099"} << 122;
+        << QList<QDate> {QDate(1975, 1, 1), QDate(1979, 1, 1), QDate(1975, 3, 3)}
+        << QStringList {"1975", "1979", "1980"} << QStringList {"2098", "2099"} << 122;
 }
 
 void TestDatePicker::yearsOutsideTheList()

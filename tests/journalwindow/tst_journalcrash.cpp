@@ -96,10 +96,10 @@ void TestJournalCrash::killedAtAnyMoment()
             const qint64 id = parts[1].toLongLong();
             const int i = parts[4].toInt();
             const bool revised = parts[0] == "updated";
-            saved[id] = {QString::fromUtf8(parts[2] + ' ' + parts[3] + ' ' + parts[4]),
-                         expectedText(round, i, revised),
-                         QDate(2000 + i % 25, 1 + i % 12, 1 + i % 28),
-                         revised ? QString() : expectedText(round, i, true)};
+            saved[id]
+                = {QString::fromUtf8(parts[2] + ' ' + parts[3] + ' ' + parts[4]),
+                   expectedText(round, i, revised), QDate(2000 + i % 25, 1 + i % 12, 1 + i % 28),
+                   revised ? QString() : expectedText(round, i, true)};
             ++reported;
         }
 
@@ -112,8 +112,9 @@ void TestJournalCrash::killedAtAnyMoment()
             const QString text = it->second.text.toString();
             if (text != s.inFlight || s.inFlight.isEmpty())
                 QCOMPARE(text, s.text);
-            QCOMPARE(QDate(it->second.year.toInt(), it->second.month.toInt(), it->second.day.toInt()),
-                     s.date);
+            QCOMPARE(
+                QDate(it->second.year.toInt(), it->second.month.toInt(), it->second.day.toInt()),
+                s.date);
         }
     }
     // The rounds did save something to check.

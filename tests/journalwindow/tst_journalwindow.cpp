@@ -133,8 +133,7 @@ private slots:
 
 private:
     JournalWindow *open();
-    template<typename T>
-    T *child(const char *name) const
+    template<typename T> T *child(const char *name) const
     {
         T *c = m_window->findChild<T *>(QString::fromLatin1(name));
         if (!c)
@@ -310,7 +309,8 @@ void TestJournalWindow::controlsAndCaptions()
     journalfixture::makeJournal(journal);
     open();
     QCOMPARE(m_window->objectName(), QStringLiteral("frmDreamInterpretationMain"));
-    QCOMPARE(m_window->frameWindow()->windowTitle(), QStringLiteral("Lune Dream Interpretation Software"));
+    QCOMPARE(m_window->frameWindow()->windowTitle(),
+             QStringLiteral("Lune Dream Interpretation Software"));
 
     const struct
     {
@@ -334,13 +334,15 @@ void TestJournalWindow::controlsAndCaptions()
         {"cmdKeywordEditor", "QPushButton", QStringLiteral("Keyword Editor")},
         {"Command1", "QPushButton", QStringLiteral("Update Dream Dictionary")},
         {"cmdPrint", "QPushButton", QStringLiteral("&Print")},
-        {"Label5", "QLabel", QStringLiteral("Click here to download the latest Dream Keywords Database")},
+        {"Label5", "QLabel",
+         QStringLiteral("Click here to download the latest Dream Keywords Database")},
         {"cmdNav", "QPushButton", QStringLiteral("Exit")},
     };
     for (const auto &c : controls) {
         QWidget *w = m_window->findChild<QWidget *>(QString::fromLatin1(c.name));
         QVERIFY2(w, c.name);
-        QCOMPARE(QString::fromLatin1(w->metaObject()->className()), QString::fromLatin1(c.className));
+        QCOMPARE(QString::fromLatin1(w->metaObject()->className()),
+                 QString::fromLatin1(c.className));
         if (auto *b = qobject_cast<QAbstractButton *>(w))
             QCOMPARE(b->text(), c.caption);
         else if (auto *l = qobject_cast<QLabel *>(w))
@@ -351,8 +353,9 @@ void TestJournalWindow::controlsAndCaptions()
     QCOMPARE(list->headerItem()->text(1), QStringLiteral("Meaning"));
     QVERIFY(!child<QCheckBox>("Check1")->isChecked());
 
-    QCOMPARE(state(), QStringLiteral("new=1 save=0:S&ave/Update Journal del=0 cancel=0 | off '' '' "
-                                     "2026-12-12 | sel="));
+    QCOMPARE(state(),
+             QStringLiteral("new=1 save=0:S&ave/Update Journal del=0 cancel=0 | off '' '' "
+                            "2026-12-12 | sel="));
 }
 
 void TestJournalWindow::menus()
@@ -364,20 +367,22 @@ void TestJournalWindow::menus()
     QStringList titles;
     for (QAction *a : bar->actions())
         titles << a->text();
-    QCOMPARE(titles, (QStringList{"&File", "&Help"}));
+    QCOMPARE(titles, (QStringList {"&File", "&Help"}));
 
     auto items = [](QMenu *menu) {
         QStringList out;
         for (QAction *a : menu->actions())
-            out << a->objectName() + QLatin1Char('=') + (a->isSeparator() ? QStringLiteral("-") : a->text());
+            out << a->objectName() + QLatin1Char('=')
+                    + (a->isSeparator() ? QStringLiteral("-") : a->text());
         return out;
     };
-    QCOMPARE(items(child<QMenu>("mnuFile")),
-             (QStringList{"mnuImport=&Update Dream Dictionary", "mnuFileSep=-", "mnuExit1=&Exit"}));
+    QCOMPARE(
+        items(child<QMenu>("mnuFile")),
+        (QStringList {"mnuImport=&Update Dream Dictionary", "mnuFileSep=-", "mnuExit1=&Exit"}));
     QCOMPARE(items(child<QMenu>("mnuHelp")),
-             (QStringList{"mnuOnline=&Online Help", "mnuVisit=&Visit Us Online", "mnuHelpSep1=-",
-                          "mnuUpdate=Check for Software &Update", "mnuHelpSep2=-",
-                          "mnuAbout=&About Software"}));
+             (QStringList {"mnuOnline=&Online Help", "mnuVisit=&Visit Us Online", "mnuHelpSep1=-",
+                           "mnuUpdate=Check for Software &Update", "mnuHelpSep2=-",
+                           "mnuAbout=&About Software"}));
 }
 
 void TestJournalWindow::helpMenuAndLinkOpenPages_data()
@@ -402,7 +407,7 @@ void TestJournalWindow::helpMenuAndLinkOpenPages()
     } else {
         m_window->findChild<QAction *>(what)->trigger();
     }
-    QCOMPARE(fake->opened, QStringList{address});
+    QCOMPARE(fake->opened, QStringList {address});
 }
 
 void TestJournalWindow::loadingPlacesAndPrepares()
@@ -450,10 +455,11 @@ void TestJournalWindow::emptyJournalShowsRootAlone()
 
 void TestJournalWindow::treeShowsTheJournal()
 {
-    journalfixture::makeJournal(journal, {{42, 2011, 3, 7, QStringLiteral("Flying"), QStringLiteral("x")},
-                                          {43, 2011, 10, 2, QStringLiteral("Late"), QStringLiteral("x")},
-                                          {44, 2011, 2, 10, QStringLiteral("Ten"), QStringLiteral("x")},
-                                          {45, 2011, 2, 2, QStringLiteral("Two"), QStringLiteral("x")}});
+    journalfixture::makeJournal(journal,
+                                {{42, 2011, 3, 7, QStringLiteral("Flying"), QStringLiteral("x")},
+                                 {43, 2011, 10, 2, QStringLiteral("Late"), QStringLiteral("x")},
+                                 {44, 2011, 2, 10, QStringLiteral("Ten"), QStringLiteral("x")},
+                                 {45, 2011, 2, 2, QStringLiteral("Two"), QStringLiteral("x")}});
     open();
     const QModelIndex entry = m_window->node(QStringLiteral("~42"));
     QVERIFY(entry.isValid());
@@ -481,16 +487,18 @@ void TestJournalWindow::treeShowsTheJournal()
     // Four different pictures.
     QSet<qint64> pictures;
     for (const QString &k : keys)
-        pictures.insert(m_window->node(k).data(Qt::DecorationRole).value<QIcon>().pixmap(16, 16).cacheKey());
+        pictures.insert(
+            m_window->node(k).data(Qt::DecorationRole).value<QIcon>().pixmap(16, 16).cacheKey());
     QCOMPARE(pictures.size(), 4);
     QVERIFY(!tree()->selectionModel()->hasSelection());
 }
 
 void TestJournalWindow::arrangeByToggles()
 {
-    journalfixture::makeJournal(journal, {{1, 2010, 12, 1, QStringLiteral("Zebra"), QStringLiteral("x")},
-                                          {2, 2010, 12, 20, QStringLiteral("Apple"), QStringLiteral("x")},
-                                          {3, 2009, 5, 5, QStringLiteral("Old"), QStringLiteral("x")}});
+    journalfixture::makeJournal(journal,
+                                {{1, 2010, 12, 1, QStringLiteral("Zebra"), QStringLiteral("x")},
+                                 {2, 2010, 12, 20, QStringLiteral("Apple"), QStringLiteral("x")},
+                                 {3, 2009, 5, 5, QStringLiteral("Old"), QStringLiteral("x")}});
     open();
     auto *check = child<QCheckBox>("Check1");
     QCOMPARE(childKeys(QStringLiteral("_2010_12")), QStringLiteral("~1 ~2"));
@@ -542,51 +550,63 @@ void TestJournalWindow::stateTable_data()
     QTest::addColumn<QString>("expected");
     QTest::addColumn<QStringList>("messages");
 
-    const QString loaded = QStringLiteral("new=1 save=0:S&ave/Update Journal del=0 cancel=0 | off '' '' 2026-12-12 | sel=");
-    const QString flying = QStringLiteral("new=1 save=1:Upd&ate del=1 cancel=0 | on 'Flying' 'I flew.' 2011-03-07 | sel=~1");
-    const QString newEntry = QStringLiteral("new=0 save=1:S&ave del=0 cancel=1 | on '' '' 2026-12-12 | sel=");
+    const QString loaded = QStringLiteral(
+        "new=1 save=0:S&ave/Update Journal del=0 cancel=0 | off '' '' 2026-12-12 | sel=");
+    const QString flying = QStringLiteral(
+        "new=1 save=1:Upd&ate del=1 cancel=0 | on 'Flying' 'I flew.' 2011-03-07 | sel=~1");
+    const QString newEntry
+        = QStringLiteral("new=0 save=1:S&ave del=0 cancel=1 | on '' '' 2026-12-12 | sel=");
     const QStringList none;
-    const QStringList deleteQuestion{journal::kDeleteQuestion};
+    const QStringList deleteQuestion {journal::kDeleteQuestion};
 
-    QTest::newRow("window loaded") << QStringList{} << loaded << none;
-    QTest::newRow("click on an entry node") << QStringList{"click:~1"} << flying << none;
+    QTest::newRow("window loaded") << QStringList {} << loaded << none;
+    QTest::newRow("click on an entry node") << QStringList {"click:~1"} << flying << none;
     QTest::newRow("click on another node")
-        << QStringList{"click:~1", "click:_2011"}
+        << QStringList {"click:~1", "click:_2011"}
         << "new=1 save=0:Upd&ate del=0 cancel=0 | off '' '' 2026-12-12 | sel=_2011" << none;
-    QTest::newRow("click on the root") << QStringList{"click:MyDreams"}
-                                       << "new=1 save=0:S&ave/Update Journal del=0 cancel=0 | off '' '' 2026-12-12 | sel=MyDreams"
-                                       << none;
-    QTest::newRow("New") << QStringList{"click:~1", "new"} << newEntry << none;
+    QTest::newRow("click on the root")
+        << QStringList {"click:MyDreams"}
+        << "new=1 save=0:S&ave/Update Journal del=0 cancel=0 | off '' '' 2026-12-12 | sel=MyDreams"
+        << none;
+    QTest::newRow("New") << QStringList {"click:~1", "new"} << newEntry << none;
     QTest::newRow("Save refused by ValidateEntry")
-        << QStringList{"new", "name:   ", "text:A dream", "save"}
+        << QStringList {"new", "name:   ", "text:A dream", "save"}
         << "new=0 save=1:S&ave del=0 cancel=1 | on '   ' 'A dream' 2026-12-12 | sel="
-        << QStringList{journal::kNameBlankMessage};
-    QTest::newRow("Save with a stored entry shown") << QStringList{"click:~1", "save"} << flying << none;
+        << QStringList {journal::kNameBlankMessage};
+    QTest::newRow("Save with a stored entry shown")
+        << QStringList {"click:~1", "save"} << flying << none;
     QTest::newRow("Save of a new entry")
-        << QStringList{"new", "name:Moon", "text:Silver light", "save"}
-        << "new=1 save=1:Upd&ate del=1 cancel=1 | on 'Moon' 'Silver light' 2026-12-12 | sel=~4" << none;
+        << QStringList {"new", "name:Moon", "text:Silver light", "save"}
+        << "new=1 save=1:Upd&ate del=1 cancel=1 | on 'Moon' 'Silver light' 2026-12-12 | sel=~4"
+        << none;
     QTest::newRow("Delete answered Yes")
-        << QStringList{"click:~1", "delete:yes"}
-        << "new=1 save=1:Upd&ate del=1 cancel=0 | off '' '' 2026-12-12 | sel=_2011_3" << deleteQuestion;
-    QTest::newRow("Delete answered No") << QStringList{"click:~1", "delete:no"} << flying << deleteQuestion;
-    QTest::newRow("Delete key with nothing selected") << QStringList{"deletekey"} << loaded << none;
+        << QStringList {"click:~1", "delete:yes"}
+        << "new=1 save=1:Upd&ate del=1 cancel=0 | off '' '' 2026-12-12 | sel=_2011_3"
+        << deleteQuestion;
+    QTest::newRow("Delete answered No")
+        << QStringList {"click:~1", "delete:no"} << flying << deleteQuestion;
+    QTest::newRow("Delete key with nothing selected")
+        << QStringList {"deletekey"} << loaded << none;
     QTest::newRow("Delete key on a month node")
-        << QStringList{"click:_2011_3", "deletekey"}
-        << "new=1 save=0:S&ave/Update Journal del=0 cancel=0 | off '' '' 2026-12-12 | sel=_2011_3" << none;
+        << QStringList {"click:_2011_3", "deletekey"}
+        << "new=1 save=0:S&ave/Update Journal del=0 cancel=0 | off '' '' 2026-12-12 | sel=_2011_3"
+        << none;
     QTest::newRow("Delete key on an entry node")
-        << QStringList{"click:~2", "deletekey:yes"}
-        << "new=1 save=1:Upd&ate del=1 cancel=0 | off '' '' 2026-12-12 | sel=_2011_3" << deleteQuestion;
+        << QStringList {"click:~2", "deletekey:yes"}
+        << "new=1 save=1:Upd&ate del=1 cancel=0 | off '' '' 2026-12-12 | sel=_2011_3"
+        << deleteQuestion;
     QTest::newRow("Cancel after New")
-        << QStringList{"new", "name:Draft", "cancel"}
+        << QStringList {"new", "name:Draft", "cancel"}
         << "new=1 save=0:S&ave del=0 cancel=0 | off '' '' 2026-12-12 | sel=" << none;
     QTest::newRow("Cancel with an entry shown")
-        << QStringList{"click:~3", "new", "click:~3", "text:Edited", "cancel"}
+        << QStringList {"click:~3", "new", "click:~3", "text:Edited", "cancel"}
         << "new=1 save=0:Upd&ate del=0 cancel=0 | off '' '' 2026-12-12 | sel=" << none;
     QTest::newRow("New, then a stored entry")
-        << QStringList{"new", "click:~1"}
-        << "new=0 save=1:Upd&ate del=1 cancel=1 | on 'Flying' 'I flew.' 2011-03-07 | sel=~1" << none;
+        << QStringList {"new", "click:~1"}
+        << "new=0 save=1:Upd&ate del=1 cancel=1 | on 'Flying' 'I flew.' 2011-03-07 | sel=~1"
+        << none;
     QTest::newRow("New, then a month node")
-        << QStringList{"new", "click:_2012_8"}
+        << QStringList {"new", "click:_2012_8"}
         << "new=0 save=0:S&ave del=0 cancel=1 | off '' '' 2026-12-12 | sel=_2012_8" << none;
 }
 
@@ -612,12 +632,19 @@ void TestJournalWindow::validationShowsOneMessage_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("focus");
-    QTest::newRow("name blank") << "" << "A dream" << journal::kNameBlankMessage << "txtJournalName";
-    QTest::newRow("name of spaces") << "    " << "A dream" << journal::kNameBlankMessage << "txtJournalName";
-    QTest::newRow("both blank") << "  " << "  " << journal::kNameBlankMessage << "txtJournalName";
-    QTest::newRow("text of spaces") << "Moon" << "     " << journal::kTextBlankMessage << "rtbJournalText";
-    QTest::newRow("text of line breaks passes") << "Moon" << "\n\n" << QString() << QString();
-    QTest::newRow("name of a tab passes") << "\t" << "x" << QString() << QString();
+    QTest::newRow("name blank") << ""
+                                << "A dream" << journal::kNameBlankMessage << "txtJournalName";
+    QTest::newRow("name of spaces") << "    "
+                                    << "A dream" << journal::kNameBlankMessage << "txtJournalName";
+    QTest::newRow("both blank") << "  "
+                                << "  " << journal::kNameBlankMessage << "txtJournalName";
+    QTest::newRow("text of spaces") << "Moon"
+                                    << "     " << journal::kTextBlankMessage << "rtbJournalText";
+    QTest::newRow("text of line breaks passes") << "Moon"
+                                                << "\n\n"
+                                                << QString() << QString();
+    QTest::newRow("name of a tab passes") << "\t"
+                                          << "x" << QString() << QString();
 }
 
 void TestJournalWindow::validationShowsOneMessage()
@@ -645,7 +672,8 @@ void TestJournalWindow::validationShowsOneMessage()
     QCOMPARE(fake->shown[0].icon, MsgIcon::Exclamation);
     QCOMPARE(fake->shown[0].buttons, MsgButtons::Ok);
     QCOMPARE(fake->shown[0].caption, QStringLiteral("Lune Dream"));
-    QCOMPARE(QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString(), focus);
+    QCOMPARE(QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString(),
+             focus);
     QVERIFY(rows.empty());
 }
 
@@ -688,10 +716,13 @@ void TestJournalWindow::storedDateShownWhateverLocale_data()
 {
     QTest::addColumn<QLocale>("locale");
     QTest::addColumn<QString>("july");
-    QTest::newRow("en_US") << QLocale(QLocale::English, QLocale::UnitedStates) << QStringLiteral("July");
-    QTest::newRow("en_GB") << QLocale(QLocale::English, QLocale::UnitedKingdom) << QStringLiteral("July");
+    QTest::newRow("en_US") << QLocale(QLocale::English, QLocale::UnitedStates)
+                           << QStringLiteral("July");
+    QTest::newRow("en_GB") << QLocale(QLocale::English, QLocale::UnitedKingdom)
+                           << QStringLiteral("July");
     QTest::newRow("de_DE") << QLocale(QLocale::German, QLocale::Germany) << QStringLiteral("Juli");
-    QTest::newRow("fr_FR") << QLocale(QLocale::French, QLocale::France) << QStringLiteral("juillet");
+    QTest::newRow("fr_FR") << QLocale(QLocale::French, QLocale::France)
+                           << QStringLiteral("juillet");
     QTest::newRow("ja_JP") << QLocale(QLocale::Japanese, QLocale::Japan) << QStringLiteral("7月");
 }
 
@@ -700,15 +731,18 @@ void TestJournalWindow::storedDateShownWhateverLocale()
     QFETCH(QLocale, locale);
     QFETCH(QString, july);
     QLocale::setDefault(locale);
-    journalfixture::makeJournal(journal, {{5, 2011, 7, 3, QStringLiteral("Summer"), QStringLiteral("Hot.")}});
+    journalfixture::makeJournal(
+        journal, {{5, 2011, 7, 3, QStringLiteral("Summer"), QStringLiteral("Hot.")}});
     open();
     QCOMPARE(nodeText(QStringLiteral("_2011_7")), july);
     clickNode(QStringLiteral("~5"));
     auto *month = picker()->findChild<QComboBox *>(QStringLiteral("cboMonth"));
     QCOMPARE(month->currentIndex(), 6);
     QCOMPARE(month->currentText(), july);
-    QCOMPARE(picker()->findChild<QComboBox *>(QStringLiteral("cboDate"))->currentText(), QStringLiteral("3"));
-    QCOMPARE(picker()->findChild<QComboBox *>(QStringLiteral("cboYear"))->currentText(), QStringLiteral("2011"));
+    QCOMPARE(picker()->findChild<QComboBox *>(QStringLiteral("cboDate"))->currentText(),
+             QStringLiteral("3"));
+    QCOMPARE(picker()->findChild<QComboBox *>(QStringLiteral("cboYear"))->currentText(),
+             QStringLiteral("2011"));
     QCOMPARE(picker()->Value(), QDate(2011, 7, 3));
 
     // Saved unchanged, the date stays the same.
@@ -725,8 +759,10 @@ void TestJournalWindow::deleteSelectsNearestSurvivor_data()
     QTest::addColumn<QString>("selected");
     QTest::addColumn<QStringList>("treeKeys");
     // Journal: ~1, ~2 in March 2011; ~3 in August 2012; ~4 in January 2012.
-    QTest::newRow("month kept") << "~1" << "_2011_3" << QStringList{"_2011", "_2011_3", "~2"};
-    QTest::newRow("year selected") << "~3" << "_2012" << QStringList{"_2012", "_2012_1", "~4"};
+    QTest::newRow("month kept") << "~1"
+                                << "_2011_3" << QStringList {"_2011", "_2011_3", "~2"};
+    QTest::newRow("year selected") << "~3"
+                                   << "_2012" << QStringList {"_2012", "_2012_1", "~4"};
 }
 
 void TestJournalWindow::deleteSelectsNearestSurvivor()
@@ -743,7 +779,8 @@ void TestJournalWindow::deleteSelectsNearestSurvivor()
     pushButton("cmdDelete")->click();
 
     QCOMPARE(fake->shown.size(), 1);
-    QCOMPARE(fake->shown[0].text, QStringLiteral("Are you sure you want to delete this journal entry ?"));
+    QCOMPARE(fake->shown[0].text,
+             QStringLiteral("Are you sure you want to delete this journal entry ?"));
     QCOMPARE(fake->shown[0].buttons, MsgButtons::YesNo);
     QCOMPARE(fake->shown[0].icon, MsgIcon::Question);
     QCOMPARE(m_window->selectedKey(), selected);
@@ -751,12 +788,14 @@ void TestJournalWindow::deleteSelectsNearestSurvivor()
     QVERIFY(!has(deleted));
     for (const QString &k : treeKeys)
         QVERIFY2(has(k), qPrintable(k));
-    QCOMPARE(journalfixture::readJournal(journal).count(deleted.mid(1).toLongLong()), std::size_t(0));
+    QCOMPARE(journalfixture::readJournal(journal).count(deleted.mid(1).toLongLong()),
+             std::size_t(0));
 }
 
 void TestJournalWindow::deleteAnsweredNoKeepsAll()
 {
-    journalfixture::makeJournal(journal, {{9, 2020, 1, 1, QStringLiteral("Only"), QStringLiteral("x")}});
+    journalfixture::makeJournal(journal,
+                                {{9, 2020, 1, 1, QStringLiteral("Only"), QStringLiteral("x")}});
     open();
     clickNode(QStringLiteral("~9"));
     fake->answers.push_back(MsgAnswer::No);
@@ -798,8 +837,9 @@ void TestJournalWindow::updateWritesTheShownEntry()
     QCOMPARE(nodeText(QStringLiteral("~1")), QStringLiteral("Flying high (5-4-2013)"));
     QCOMPARE(parentKey(QStringLiteral("~1")), QStringLiteral("_2013_5"));
     QVERIFY(selected(QStringLiteral("~1")));
-    QCOMPARE(state(), QStringLiteral("new=1 save=1:Upd&ate del=1 cancel=0 | on 'Flying high' "
-                                     "'Over the town.' 2013-05-04 | sel=~1"));
+    QCOMPARE(state(),
+             QStringLiteral("new=1 save=1:Upd&ate del=1 cancel=0 | on 'Flying high' "
+                            "'Over the town.' 2013-05-04 | sel=~1"));
     QVERIFY(!m_window->hasUnsavedChanges());
 }
 
@@ -816,16 +856,17 @@ void TestJournalWindow::newThenStoredEntryUpdatesIt()
     const auto rows = journalfixture::readJournal(journal);
     QCOMPARE(rows.size(), std::size_t(3));
     QCOMPARE(rows.at(2).text.toString(), QStringLiteral("I fell and woke."));
-    QCOMPARE(state(), QStringLiteral("new=1 save=1:Upd&ate del=1 cancel=1 | on 'Falling' "
-                                     "'I fell and woke.' 2011-03-20 | sel=~2"));
+    QCOMPARE(state(),
+             QStringLiteral("new=1 save=1:Upd&ate del=1 cancel=1 | on 'Falling' "
+                            "'I fell and woke.' 2011-03-20 | sel=~2"));
 }
 
 void TestJournalWindow::unsavedChangesAsk_data()
 {
     QTest::addColumn<QString>("path");
     QTest::addColumn<MsgAnswer>("answer");
-    const char *paths[] = {"click entry", "click month", "new", "close box", "File Exit",
-                           "Exit button", "leave hook"};
+    const char *paths[] = {"click entry", "click month", "new",       "close box",
+                           "File Exit",   "Exit button", "leave hook"};
     const struct
     {
         const char *name;
@@ -866,12 +907,14 @@ void TestJournalWindow::unsavedChangesAsk()
     flushDeletes();
 
     QCOMPARE(fake->shown.size(), 1);
-    QCOMPARE(fake->shown[0].text, QStringLiteral("Do you want to save the changes to this journal entry?"));
+    QCOMPARE(fake->shown[0].text,
+             QStringLiteral("Do you want to save the changes to this journal entry?"));
     QCOMPARE(fake->shown[0].buttons, MsgButtons::YesNoCancel);
     QCOMPARE(fake->shown[0].icon, MsgIcon::Question);
 
     const QString stored = journalfixture::readJournal(journal).at(1).name.toString();
-    QCOMPARE(stored, answer == MsgAnswer::Yes ? QStringLiteral("Flying high") : QStringLiteral("Flying"));
+    QCOMPARE(stored,
+             answer == MsgAnswer::Yes ? QStringLiteral("Flying high") : QStringLiteral("Flying"));
     QCOMPARE(journalfixture::readJournal(journal).size(), std::size_t(3));
 
     const bool closing = path == QLatin1String("close box") || path == QLatin1String("File Exit")
@@ -905,8 +948,9 @@ void TestJournalWindow::unsavedChangesAsk()
     } else {
         QVERIFY(hook);
         // No discards: the editor shows the stored entry again.
-        QCOMPARE(nameBox()->text(), answer == MsgAnswer::Yes ? QStringLiteral("Flying high")
-                                                             : QStringLiteral("Flying"));
+        QCOMPARE(nameBox()->text(),
+                 answer == MsgAnswer::Yes ? QStringLiteral("Flying high")
+                                          : QStringLiteral("Flying"));
     }
 }
 
@@ -917,12 +961,13 @@ void TestJournalWindow::unsavedNewEntryAsks_data()
     QTest::addColumn<int>("entries");
     QTest::addColumn<QString>("shownName");
     QTest::addColumn<QStringList>("messages");
-    const QStringList asked{kSaveChanges};
+    const QStringList asked {kSaveChanges};
     QTest::newRow("Yes adds it") << MsgAnswer::Yes << "Moon" << 4 << "Flying" << asked;
     QTest::newRow("No drops it") << MsgAnswer::No << "Moon" << 3 << "Flying" << asked;
     QTest::newRow("Cancel stays") << MsgAnswer::Cancel << "Moon" << 3 << "Moon" << asked;
     QTest::newRow("Yes with a blank name stays")
-        << MsgAnswer::Yes << "" << 3 << "" << QStringList{kSaveChanges, journal::kNameBlankMessage};
+        << MsgAnswer::Yes << "" << 3 << ""
+        << QStringList {kSaveChanges, journal::kNameBlankMessage};
 }
 
 void TestJournalWindow::unsavedNewEntryAsks()
@@ -962,12 +1007,14 @@ void TestJournalWindow::unsavedNewEntryAsks()
 void TestJournalWindow::cleanEditorNeverAsks_data()
 {
     QTest::addColumn<QStringList>("steps");
-    QTest::newRow("entry to entry") << QStringList{"click:~1", "click:~2", "click:~3"};
-    QTest::newRow("entry to month") << QStringList{"click:~1", "click:_2011_3"};
-    QTest::newRow("entry to New") << QStringList{"click:~1", "new"};
-    QTest::newRow("untouched New to entry") << QStringList{"new", "click:~1"};
-    QTest::newRow("typed then undone") << QStringList{"click:~1", "name:Flying!", "name:Flying", "click:~2"};
-    QTest::newRow("saved then left") << QStringList{"click:~1", "text:Changed.", "save", "click:~2"};
+    QTest::newRow("entry to entry") << QStringList {"click:~1", "click:~2", "click:~3"};
+    QTest::newRow("entry to month") << QStringList {"click:~1", "click:_2011_3"};
+    QTest::newRow("entry to New") << QStringList {"click:~1", "new"};
+    QTest::newRow("untouched New to entry") << QStringList {"new", "click:~1"};
+    QTest::newRow("typed then undone")
+        << QStringList {"click:~1", "name:Flying!", "name:Flying", "click:~2"};
+    QTest::newRow("saved then left")
+        << QStringList {"click:~1", "text:Changed.", "save", "click:~2"};
 }
 
 void TestJournalWindow::cleanEditorNeverAsks()
@@ -1007,7 +1054,8 @@ void TestJournalWindow::cancelDiscardsWithoutAsking()
     pushButton("cmdCancel")->click();
     QVERIFY(fake->shown.isEmpty());
     QCOMPARE(journalfixture::readJournal(journal).size(), std::size_t(3));
-    QCOMPARE(state(), QStringLiteral("new=1 save=0:S&ave del=0 cancel=0 | off '' '' 2026-12-12 | sel="));
+    QCOMPARE(state(),
+             QStringLiteral("new=1 save=0:S&ave del=0 cancel=0 | off '' '' 2026-12-12 | sel="));
 }
 
 void TestJournalWindow::storeFailureKeepsTheEdit_data()
@@ -1022,9 +1070,11 @@ void TestJournalWindow::storeFailureKeepsTheEdit()
 {
     QFETCH(QString, operation);
     journalfixture::makeJournal(journal, threeEntries());
-    journalfixture::exec(journal, QStringLiteral("CREATE TRIGGER refuse BEFORE %1 ON tblDreams "
-                                                 "BEGIN SELECT RAISE(ABORT, 'the disk refused the write'); END")
-                                      .arg(operation));
+    journalfixture::exec(
+        journal,
+        QStringLiteral("CREATE TRIGGER refuse BEFORE %1 ON tblDreams "
+                       "BEGIN SELECT RAISE(ABORT, 'the disk refused the write'); END")
+            .arg(operation));
     open();
     QString before;
     if (operation == QLatin1String("INSERT")) {
@@ -1079,10 +1129,14 @@ void TestJournalWindow::damagedJournal_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("description");
-    QTest::newRow("missing") << "missing" << "unable to open database file";
-    QTest::newRow("damaged") << "damaged" << "file is encrypted or is not a database";
-    QTest::newRow("another password") << "password" << "file is encrypted or is not a database";
-    QTest::newRow("no tblDreams") << "notable" << "no such table: tblDreams";
+    QTest::newRow("missing") << "missing"
+                             << "unable to open database file";
+    QTest::newRow("damaged") << "damaged"
+                             << "file is encrypted or is not a database";
+    QTest::newRow("another password") << "password"
+                                      << "file is encrypted or is not a database";
+    QTest::newRow("no tblDreams") << "notable"
+                                  << "no such table: tblDreams";
 }
 
 void TestJournalWindow::damagedJournal()
@@ -1099,8 +1153,9 @@ void TestJournalWindow::damagedJournal()
         f.write(junk);
     } else if (kind == QLatin1String("password")) {
         storetool::NewStore store(journal, QStringLiteral("another password"));
-        store.exec(QStringLiteral("CREATE TABLE tblDreams (Id INTEGER PRIMARY KEY, Year INTEGER, "
-                                  "Month INTEGER, Day INTEGER, JournalName TEXT, JournalText TEXT)"));
+        store.exec(
+            QStringLiteral("CREATE TABLE tblDreams (Id INTEGER PRIMARY KEY, Year INTEGER, "
+                           "Month INTEGER, Day INTEGER, JournalName TEXT, JournalText TEXT)"));
     } else if (kind == QLatin1String("notable")) {
         storetool::NewStore store(journal, data::kStorePassword);
         store.exec(QStringLiteral("CREATE TABLE other (x TEXT)"));
@@ -1134,11 +1189,14 @@ void TestJournalWindow::textsStoredExactly_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("text");
-    QTest::newRow("apostrophes and quotes") << QStringLiteral("Anna's \"garden\"")
-                                            << QStringLiteral("It's 'here' and \"there\"; ID=1 OR 1=1 --");
+    QTest::newRow("apostrophes and quotes")
+        << QStringLiteral("Anna's \"garden\"")
+        << QStringLiteral("It's 'here' and \"there\"; ID=1 OR 1=1 --");
     QTest::newRow("tabs") << QStringLiteral("a\tb") << QStringLiteral("col1\tcol2\n\tindented");
-    QTest::newRow("emoji") << QStringLiteral("Moon 🌙✨") << QStringLiteral("🐍 snake 👁️‍🗨️ eye");
-    QTest::newRow("right to left") << QStringLiteral("حلم جميل") << QStringLiteral("חלום על הים\nשורה שנייה");
+    QTest::newRow("emoji") << QStringLiteral("Moon 🌙✨")
+                           << QStringLiteral("🐍 snake 👁️‍🗨️ eye");
+    QTest::newRow("right to left")
+        << QStringLiteral("حلم جميل") << QStringLiteral("חלום על הים\nשורה שנייה");
     QTest::newRow("spaces kept") << QStringLiteral("  spaced  ") << QStringLiteral("  text  \n  ");
     QTest::newRow("line ends") << QStringLiteral("Lines") << QStringLiteral("one\ntwo\n\nfour\n");
     QTest::newRow("no-break space and line separator")
@@ -1202,7 +1260,8 @@ void TestJournalWindow::longTextRoundTrip()
     QString text;
     for (int i = 0; text.size() < 1024 * 1024; ++i)
         text += QStringLiteral("Paragraph %1 of a very long dream, with words that wrap over the "
-                               "width of the box and carry on.\n").arg(i);
+                               "width of the box and carry on.\n")
+                    .arg(i);
     journalfixture::makeJournal(journal, threeEntries());
     open();
     pushButton("cmdNewJournal")->click();
@@ -1217,7 +1276,8 @@ void TestJournalWindow::longTextRoundTrip()
     textBox()->moveCursor(QTextCursor::End);
     QTest::keyClicks(textBox(), QStringLiteral("The end."));
     pushButton("cmdSave")->click();
-    QCOMPARE(journalfixture::readJournal(journal).at(4).text.toString(), text + QStringLiteral("The end."));
+    QCOMPARE(journalfixture::readJournal(journal).at(4).text.toString(),
+             text + QStringLiteral("The end."));
 }
 
 void TestJournalWindow::editorWrapsAndUndoes()
