@@ -42,4 +42,9 @@ bool askYesNo(QWidget *parent, const QString &text, MsgIcon icon)
     return platform().message(parent, kAppTitle, text, icon, MsgButtons::YesNo) == MsgAnswer::Yes;
 }
 
+MsgAnswer askYesNoCancel(QWidget *parent, const QString &text)
+{
+    return platform().message(parent, kAppTitle, text, MsgIcon::Question, MsgButtons::YesNoCancel);
+}
+
 } // namespace lune

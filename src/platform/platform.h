@@ -16,8 +16,8 @@ namespace lune {
 inline const QString kAppTitle = QStringLiteral("Lune Dream");
 
 enum class MsgIcon { Information, Exclamation, Question, Critical };
-enum class MsgButtons { Ok, YesNo };
-enum class MsgAnswer { Ok, Yes, No };
+enum class MsgButtons { Ok, YesNo, YesNoCancel };
+enum class MsgAnswer { Ok, Yes, No, Cancel };
 
 class Platform
 {
@@ -51,5 +51,7 @@ std::unique_ptr<Platform> setPlatform(std::unique_ptr<Platform> p);
 void showInfo(QWidget *parent, const QString &text);
 void showExclamation(QWidget *parent, const QString &text);
 bool askYesNo(QWidget *parent, const QString &text, MsgIcon icon = MsgIcon::Question);
+// Yes, No or Cancel (Cancel also when the box is dismissed), question icon.
+MsgAnswer askYesNoCancel(QWidget *parent, const QString &text);
 
 } // namespace lune

@@ -11,7 +11,12 @@ MsgAnswer FakePlatform::message(QWidget *, const QString &caption, const QString
         answers.pop_front();
         return a;
     }
-    return buttons == MsgButtons::YesNo ? MsgAnswer::No : MsgAnswer::Ok;
+    switch (buttons) {
+    case MsgButtons::YesNo: return MsgAnswer::No;
+    case MsgButtons::YesNoCancel: return MsgAnswer::Cancel;
+    case MsgButtons::Ok: break;
+    }
+    return MsgAnswer::Ok;
 }
 
 QString FakePlatform::openFileName(QWidget *, const QString &, const QString &filter)

@@ -1,0 +1,149 @@
+#pragma once
+// The Dream Interpretation program: the journal window frmDreamInterpretationMain
+// with its tree of entries and the editor of one entry.
+
+#include "journalentry.h"
+#include "journaltreemodel.h"
+
+#include "shell/programwindow.h"
+
+#include <QIcon>
+#include <QModelIndex>
+
+#include <array>
+
+class QAction;
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QMenuBar;
+class QPlainTextEdit;
+class QPushButton;
+class QTreeView;
+class QTreeWidget;
+
+namespace lune {
+
+class DatePicker;
+
+inline const QString kJournalWindowName = QStringLiteral("frmDreamInterpretationMain");
+inline const QString kJournalWindowTitle = QStringLiteral("Lune Dream Interpretation Software");
+
+// Outer size the launcher gives the window, in twips.
+constexpr int kJournalWindowWidth = 12000;
+constexpr int kJournalWindowHeight = 7770;
+
+class JournalWindow : public ProgramWindow
+{
+    Q_OBJECT
+public:
+    explicit JournalWindow(QWidget *parent = nullptr);
+    ~JournalWindow() override;
+
+    // Rebuilds the tree from the journal store, by day (sortByDate) or by name within
+    // each month. Selects nothing; only the root is expanded. Throws DbError; the tree
+    // then shows what was read before the failure.
+    void LoadJournalTree(bool sortByDate);
+    bool SortByDate() const { return m_sortByDate; }
+
+    // Editor operations.
+    void ShowJournalEntry(const QString &key); // throws DbError
+    void EnableEditor(bool enabled);
+    void ClearEditor();
+    bool ValidateEntry();
+
+    // Before the window goes (another program is picked, or the suite exits): when the
+    // editor holds unsaved changes, asks whether to save them. Yes saves, No discards;
+    // returns false when the window must stay (Cancel, or the save failed).
+    bool confirmLeave();
+    bool hasUnsavedChanges() const;
+
+    // The node with key; invalid when the tree has none.
+    QModelIndex node(const QString &key) const;
+    // The key of the selected node; empty when none is selected.
+    QString selectedKey() const;
+
+    // The file dialog's filter for keyword update files, set when the window loads.
+    QString updateFileFilter() const { return m_cdlgFilter; }
+
+protected:
+    void onLoad() override;
+    void onUnload() override;
+    void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void buildMenus();
+    void buildControls();
+
+    // Handlers.
+    void Check1_Click();
+    void tvDreams_NodeClick(const QModelIndex &index);
+    void cmdNewJournal_Click();
+    void cmdSave_Click();
+    void cmdDelete_Click();
+    void cmdCancel_Click();
+    void Label5_Click();
+
+    // The click on a node, once unsaved changes are dealt with.
+    void applyNodeClick(const QString &key);
+    // Save: adds the new entry or updates the shown one. False when nothing was stored.
+    bool saveEntry();
+    bool storeEntry();
+    void afterStored(const QString &id);
+    void revertEditor();
+    // Rebuilds the tree after a store failure and selects key again if it is there.
+    void showStoreAsItIs(const QString &key);
+    void selectFromCode(const QString &key, bool expand);
+    void clearTreeSelection();
+    QString editorText() const;
+    journal::EditorValues editorValues() const;
+    void markEditorLoaded();
+
+    QMenuBar *menuBar = nullptr;
+    QMenu *mnuFile = nullptr;
+    QAction *mnuImport = nullptr;
+    QAction *mnuFileSep = nullptr;
+    QAction *mnuExit1 = nullptr;
+    QMenu *mnuHelp = nullptr;
+    QAction *mnuOnline = nullptr;
+    QAction *mnuVisit = nullptr;
+    QAction *mnuHelpSep1 = nullptr;
+    QAction *mnuUpdate = nullptr;
+    QAction *mnuHelpSep2 = nullptr;
+    QAction *mnuAbout = nullptr;
+
+    QTreeView *tvDreams = nullptr;
+    JournalTreeModel *m_tree = nullptr;
+    QCheckBox *Check1 = nullptr;
+    QLabel *Label1 = nullptr;
+    QLineEdit *txtJournalName = nullptr;
+    QLabel *Label2 = nullptr;
+    DatePicker *ucDTP = nullptr;
+    QPlainTextEdit *rtbJournalText = nullptr;
+    QPushButton *cmdNewJournal = nullptr;
+    QPushButton *cmdSave = nullptr;
+    QPushButton *cmdDelete = nullptr;
+    QPushButton *cmdCancel = nullptr;
+    QPushButton *cmdAnalyze = nullptr;
+    QTreeWidget *lvKeywords = nullptr;
+    QPushButton *cmdKeywordEditor = nullptr;
+    QPushButton *Command1 = nullptr;
+    QPushButton *cmdPrint = nullptr;
+    QLabel *Label5 = nullptr;
+    QPushButton *cmdNav = nullptr;
+    // Pictures 1 to 4: root, year, month, entry.
+    std::array<QIcon, 4> ImageList1;
+
+    bool m_sortByDate = true;
+    QString m_cdlgFilter;
+    // The node the editor's state belongs to (empty: none selected).
+    QString m_selectedKey;
+    journal::EditorBaseline m_entry;
+    bool m_forwardingKey = false;
+    // The text changed since it was loaded (typed, pasted or set by code).
+    bool m_textTouched = false;
+};
+
+} // namespace lune

@@ -1,0 +1,83 @@
+// Saves journal entries through the journal window, one after another, and reports
+// each on stdout once its Save has returned: "saved ID NAME" for a new entry and
+// "updated ID NAME" after a change of it. tst_journalcrash kills it at any moment.
+// Usage: journal_crash_writer FOLDER ROUND
+
+#include "journal/datepicker.h"
+#include "journal/journalwindow.h"
+
+#include "data/store.h"
+#include "shell/reminder.h"
+#include "support/fakeplatform.h"
+#include "support/testhost.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+#include <cstdio>
+
+using namespace lune;
+
+namespace {
+
+QString entryText(int round, int i, bool revised)
+{
+    QString text = QStringLiteral("Round %1, dream %2.\n").arg(round).arg(i);
+    for (int k = 0; k < 40; ++k)
+        text += QStringLiteral("Line %1 of the dream, with 'quotes' and a tab\there.\n").arg(k);
+    if (revised)
+        text += QStringLiteral("Revised.");
+    return text;
+}
+
+void report(const char *what, const QString &id, const QString &name)
+{
+    std::printf("%s %s %s\n", what, qPrintable(id), qPrintable(name));
+    std::fflush(stdout);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    if (argc < 3)
+        return 2;
+    const int round = QString::fromLocal8Bit(argv[2]).toInt();
+    FakePlatform *fake = FakePlatform::install();
+    fake->settings.insert(kReminderSettingKey, reminderValue(fake->todayDate));
+    data::setProgramFolder(QString::fromLocal8Bit(argv[1]));
+
+    TestHost host;
+    host.area.resize(1000, 700);
+    host.area.show();
+    auto *w = ProgramWindows::instance<JournalWindow>(kJournalWindowName);
+    auto *name = w->findChild<QLineEdit *>(QStringLiteral("txtJournalName"));
+    auto *text = w->findChild<QPlainTextEdit *>(QStringLiteral("rtbJournalText"));
+    auto *picker = w->findChild<DatePicker *>(QStringLiteral("ucDTP"));
+    auto *newButton = w->findChild<QPushButton *>(QStringLiteral("cmdNewJournal"));
+    auto *saveButton = w->findChild<QPushButton *>(QStringLiteral("cmdSave"));
+
+    for (int i = 0;; ++i) {
+        newButton->click();
+        const QString entryName = QStringLiteral("r%1 dream %2").arg(round).arg(i);
+        name->setText(entryName);
+        text->setPlainText(entryText(round, i, false));
+        picker->setValue(QDate(2000 + i % 25, 1 + i % 12, 1 + i % 28));
+        saveButton->click();
+        if (!fake->shown.isEmpty() || w->hasUnsavedChanges())
+            return 3;
+        const QString id = w->selectedKey().mid(1);
+        report("saved", id, entryName);
+
+        text->setPlainText(entryText(round, i, true));
+        saveButton->click();
+        if (!fake->shown.isEmpty() || w->hasUnsavedChanges())
+            return 3;
+        report("updated", id, entryName);
+        QCoreApplication::processEvents();
+    }
+}
