@@ -61,7 +61,7 @@ sqlite3* openKeyed(const QString& path, const QString& password, OpenMode mode)
     // SQLite would quietly open a private temporary database for an empty name.
     if (path.isEmpty())
         throw DbError(sqlite3_errstr(SQLITE_CANTOPEN), path, SQLITE_CANTOPEN);
-    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX;
+    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
     if (mode == OpenMode::Create)
         flags |= SQLITE_OPEN_CREATE;
     sqlite3* db = nullptr;

@@ -34,8 +34,26 @@ QString quote(const QString& name)
         + QLatin1Char('"');
 }
 
+bool sameText(const QString& a, const QString& b)
+{
+    if (a.size() != b.size())
+        return false;
+    const QChar* x = a.constData();
+    const QChar* y = b.constData();
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        if (x[i] != y[i])
+            return false;
+    }
+    return true;
+}
+
 int findName(const QStringList& names, const QString& name)
 {
+    // Callers mostly spell a name as the store does: an exact match is cheap.
+    for (int i = 0; i < names.size(); ++i) {
+        if (sameText(names[i], name))
+            return i;
+    }
     for (int i = 0; i < names.size(); ++i) {
         if (names[i].compare(name, Qt::CaseInsensitive) == 0)
             return i;
@@ -73,6 +91,38 @@ EngineValue engineValue(sqlite3_stmt* stmt, int column)
     }
     return v;
 }
+
+// A full read visits each page once and the recordset keeps what it read: the
+// pages need no cache. Keeps the engine's page cache small while it lasts, so a
+// large store is not held twice; lookups get the usual cache back afterwards.
+class ScanCache {
+public:
+    explicit ScanCache(sqlite3* db) : db_(db)
+    {
+        sqlite3_stmt* stmt = nullptr;
+        if (sqlite3_prepare_v2(db_, "PRAGMA cache_size", -1, &stmt, nullptr) == SQLITE_OK
+            && sqlite3_step(stmt) == SQLITE_ROW) {
+            previous_ = sqlite3_column_int64(stmt, 0);
+            restore_ = true;
+        }
+        sqlite3_finalize(stmt);
+        if (restore_)
+            sqlite3_exec(db_, "PRAGMA cache_size = 32", nullptr, nullptr, nullptr);
+    }
+    ~ScanCache()
+    {
+        if (restore_)
+            sqlite3_exec(db_, QByteArray("PRAGMA cache_size = " + QByteArray::number(previous_)).constData(),
+                         nullptr, nullptr, nullptr);
+    }
+    ScanCache(const ScanCache&) = delete;
+    ScanCache& operator=(const ScanCache&) = delete;
+
+private:
+    sqlite3* db_;
+    qint64 previous_ = 0;
+    bool restore_ = false;
+};
 
 } // namespace
 
@@ -186,6 +236,9 @@ void Recordset::load()
     }
 
     sqlite3* db = connection_->handle();
+    std::optional<ScanCache> scan;
+    if (updatable_ && !filter_)
+        scan.emplace(db);
     Statement query(db, sql);
     if (updatable_ && filter_)
         query.bind(1, filter_->condition.boundValue());
@@ -226,6 +279,8 @@ void Recordset::load()
         rows.push_back(store.append(stmt, first, count, updatable_ ? sqlite3_column_int64(stmt, 0) : 0));
     }
 
+    if (fields != fields_)
+        knownNames_ = {};
     fields_ = fields;
     rules_ = std::move(rules);
     store_ = std::move(store);
@@ -239,6 +294,7 @@ void Recordset::load()
 void Recordset::loadInStoreOrder()
 {
     sqlite3* db = connection_->handle();
+    const ScanCache scan(db);
     // Both reads see the same state of the store.
     execute(db, QStringLiteral("SAVEPOINT lune_load"));
     try {
@@ -308,6 +364,8 @@ void Recordset::loadInStoreOrder()
         if (placed != n)
             rows.erase(std::remove(rows.begin(), rows.end(), kUnset), rows.end());
 
+        if (fields != fields_)
+            knownNames_ = {};
         fields_ = fields;
         rules_.clear();
         store_ = std::move(store);
@@ -352,16 +410,24 @@ DbError Recordset::error(const QString& description) const
 
 int Recordset::fieldIndex(const QString& name) const
 {
+    // A walk reads the same few names over and over, usually the very same
+    // strings: those are found by their data alone. A name kept here holds its
+    // text, so text at the same place is the same text.
+    for (const KnownName& known : knownNames_) {
+        if (known.name.constData() == name.constData() && known.name.size() == name.size())
+            return known.index;
+    }
     const int index = findName(fields_, name);
     if (index < 0)
         throw error(QStringLiteral("no such column: ") + quoteHead(name));
+    knownNames_[nextKnownName_] = {name, index};
+    nextKnownName_ = (nextKnownName_ + 1) % int(knownNames_.size());
     return index;
 }
 
-void Recordset::requireCurrent() const
+void Recordset::failNoCurrentRecord() const
 {
-    if (currentDeleted_ || pos_ >= rowCount())
-        throw error(QString::fromLatin1(kNoCurrentRecord));
+    throw error(QString::fromLatin1(kNoCurrentRecord));
 }
 
 void Recordset::requireUpdatable() const
@@ -394,7 +460,7 @@ void Recordset::MoveNext()
         return;
     }
     if (pos_ >= rowCount())
-        throw error(QString::fromLatin1(kNoCurrentRecord));
+        failNoCurrentRecord();
     ++pos_;
 }
 
@@ -404,7 +470,7 @@ bool Recordset::Eof()
     return !currentDeleted_ && pos_ >= rowCount();
 }
 
-QVariant Recordset::value(const QString& field)
+QVariant Recordset::valueSlowly(const QString& field)
 {
     ensureFresh();
     const int index = fieldIndex(field);

@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <array>
 #include <map>
 #include <memory>
 #include <optional>
@@ -49,7 +50,13 @@ public:
 
     // Field access by name, ignoring case. Throws DbError without a current record
     // or for an unknown field ("no such column: X").
-    QVariant value(const QString& field);
+    QVariant value(const QString& field)
+    {
+        // The common case first: a walk reading a current record.
+        if (!stale_ && edit_ == Edit::None && !currentDeleted_ && pos_ < rowCount())
+            return store_.value(rows_[std::size_t(pos_)], fieldIndex(field));
+        return valueSlowly(field);
+    }
     // Changes the current or newly added record until Update().
     void setValue(const QString& field, const QVariant& value);
 
@@ -84,6 +91,7 @@ private:
     };
     enum class Edit { None, Existing, New };
 
+    QVariant valueSlowly(const QString& field);
     void parseStatement();
     void load();
     void loadInStoreOrder();
@@ -91,7 +99,12 @@ private:
     void commitPending();
     int fieldIndex(const QString& name) const;
     int rowCount() const { return int(rows_.size()); }
-    void requireCurrent() const;
+    void requireCurrent() const
+    {
+        if (currentDeleted_ || pos_ >= rowCount())
+            failNoCurrentRecord();
+    }
+    [[noreturn]] void failNoCurrentRecord() const;
     void requireUpdatable() const;
     Filter parseFilter(const QString& text) const;
     void readRow(qint64 rowid, std::size_t row);
@@ -110,6 +123,12 @@ private:
     std::vector<QString> writeColumns_;  // quoted table column per presented field
 
     QStringList fields_;
+    struct KnownName {
+        QString name;
+        int index = -1;
+    };
+    mutable std::array<KnownName, 4> knownNames_;  // names lately looked up
+    mutable int nextKnownName_ = 0;
     std::vector<FieldRule> rules_;  // read-only form only
     RowStore store_;
     std::vector<RowStore::Ref> rows_;  // presented records, in order

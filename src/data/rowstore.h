@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <string>
 #include <vector>
 
 struct sqlite3_stmt;
@@ -13,11 +12,15 @@ namespace lune::data {
 
 // The fetched rows of a recordset, kept compactly: each row's fields encoded one
 // after another in large shared blocks (text as the engine's UTF-8, integers as
-// variable-length numbers), decoded only when a field is read. A row is
-// addressed by a 32-bit reference; rows are only ever added.
+// variable-length numbers), decoded only when a field is read. A text that
+// starts like the same field of a recent row (links of one site, sorted keys)
+// keeps only what differs. A row is addressed by a 32-bit reference; rows are
+// only ever added.
 class RowStore {
 public:
     using Ref = std::uint32_t;
+    // A reference is a block number and an offset in it (see rowstore.cpp).
+    static constexpr int kOffsetBits = 20;
 
     explicit RowStore(bool withRowid = false) : withRowid_(withRowid) {}
 
@@ -43,13 +46,53 @@ private:
         std::size_t size = 0;
     };
 
-    Ref store();
-    const char* rowStart(Ref ref) const;
+    // A field of the row being stored.
+    struct Cell {
+        enum Type { Null, Integer, Real, Text, Blob } type = Null;
+        qint64 i = 0;
+        double r = 0;
+        const char* bytes = nullptr;
+        std::size_t size = 0;
+        bool ascii = false;
+        std::size_t shared = 0;  // bytes taken from the base row's field
+    };
+    // A text field of the base row, where it lies in its block.
+    struct BaseText {
+        const char* bytes = nullptr;
+        std::size_t size = 0;
+        bool ascii = false;
+    };
+
+    Ref write(qint64 rowid, bool mayShare);
+    std::size_t encodedSize(qint64 rowidField, std::size_t back) const;
+    char* encode(char* out, qint64 rowidField, std::size_t back);
+    char* reserve(std::size_t size, Ref* ref);
+    const char* rowStart(Ref ref) const
+    {
+        return blocks_[ref >> kOffsetBits].data.get() + (ref & ((Ref(1) << kOffsetBits) - 1));
+    }
+    QVariant decode(const char* rowBegin, const char* field, int index) const;
+    const char* baseTextOf(const char* base, int index, std::size_t* size) const;
 
     bool withRowid_ = false;
     std::vector<Block> blocks_;
-    std::size_t used_ = 0;  // in the last block
-    std::string scratch_;   // the row being encoded
+    std::size_t used_ = 0;      // in the last block
+    std::vector<Cell> cells_;   // the row being stored
+
+    // The row later rows share text with: in the last block, at baseOffset_.
+    bool haveBase_ = false;
+    std::size_t baseOffset_ = 0;
+    qint64 baseRowid_ = 0;
+    int rowsSinceBase_ = 0;
+    std::vector<BaseText> baseTexts_;  // per field; size 0 and no bytes: not text
+
+    // Reading a row's fields one after another, as a walk does: where the last
+    // read ended, and the texts of the base row last read from.
+    mutable const char* lastRow_ = nullptr;
+    mutable int lastNext_ = 0;
+    mutable const char* lastNextField_ = nullptr;
+    mutable const char* lastBase_ = nullptr;
+    mutable std::vector<BaseText> lastBaseTexts_;
 };
 
 } // namespace lune::data
