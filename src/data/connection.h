@@ -9,6 +9,7 @@ struct sqlite3;
 namespace lune::data {
 
 // An open, keyed connection to one store; closed when the last owner lets go.
+// Used by one thread only (the engine does not lock it), like its recordsets.
 class Connection {
 public:
     // Opens the store at path, keyed with password. Never creates a file: a missing

@@ -61,6 +61,8 @@ sqlite3* openKeyed(const QString& path, const QString& password, OpenMode mode)
     // SQLite would quietly open a private temporary database for an empty name.
     if (path.isEmpty())
         throw DbError(sqlite3_errstr(SQLITE_CANTOPEN), path, SQLITE_CANTOPEN);
+    // A connection is only ever used by the thread that opened it (the program
+    // has one): the engine need not lock it on every call.
     int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
     if (mode == OpenMode::Create)
         flags |= SQLITE_OPEN_CREATE;

@@ -102,14 +102,24 @@ bool isAscii(const char* p, std::size_t n)
     if (_mm_movemask_epi8(bits))
         return false;
 #endif
+    // The rest in at most two overlapping reads.
+    const std::size_t rest = n - i;
+    p += i;
     quint64 word = 0;
-    for (; i + 8 <= n; i += 8) {
-        quint64 next;
-        std::memcpy(&next, p + i, 8);
-        word |= next;
+    if (rest >= 8) {
+        quint64 last;
+        std::memcpy(&word, p, 8);
+        std::memcpy(&last, p + rest - 8, 8);
+        word |= last;
+    } else if (rest >= 4) {
+        quint32 first, last;
+        std::memcpy(&first, p, 4);
+        std::memcpy(&last, p + rest - 4, 4);
+        word = first | last;
+    } else {
+        for (std::size_t k = 0; k < rest; ++k)
+            word |= quint8(p[k]);
     }
-    for (; i < n; ++i)
-        word |= quint8(p[i]);
     return !(word & 0x8080808080808080ULL);
 }
 
@@ -188,6 +198,11 @@ void widen(char16_t* out, const char* in, std::size_t n)
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_unpacklo_epi8(bytes, zero));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 8), _mm_unpackhi_epi8(bytes, zero));
+    }
+    if (i + 8 <= n) {
+        const __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(in + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_unpacklo_epi8(bytes, zero));
+        i += 8;
     }
 #endif
     for (; i < n; ++i)
@@ -544,9 +559,9 @@ QVariant RowStore::value(Ref ref, int field) const
     const char* row = rowStart(ref);
     const char* p;
     int at;
-    if (row == lastRow_ && field >= lastNext_) {
-        p = lastNextField_;
-        at = lastNext_;
+    if (row == lastRow_ && field >= lastField_) {
+        p = lastFieldStart_;
+        at = lastField_;
     } else {
         p = row;
         getVarint(p);
@@ -556,11 +571,9 @@ QVariant RowStore::value(Ref ref, int field) const
     }
     for (; at < field; ++at)
         skipField(p);
-    const char* next = p;
-    skipField(next);
     lastRow_ = row;
-    lastNext_ = field + 1;
-    lastNextField_ = next;
+    lastField_ = field;
+    lastFieldStart_ = p;
     return decode(row, p, field);
 }
 

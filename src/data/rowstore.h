@@ -89,8 +89,8 @@ private:
     // Reading a row's fields one after another, as a walk does: where the last
     // read ended, and the texts of the base row last read from.
     mutable const char* lastRow_ = nullptr;
-    mutable int lastNext_ = 0;
-    mutable const char* lastNextField_ = nullptr;
+    mutable int lastField_ = 0;
+    mutable const char* lastFieldStart_ = nullptr;
     mutable const char* lastBase_ = nullptr;
     mutable std::vector<BaseText> lastBaseTexts_;
 };

@@ -368,14 +368,14 @@ void TestConnection::programWideRecordsets()
     RecordsetHandle& keywords = KeywordRecordset();
     QVERIFY(keywords);
     QCOMPARE(&KeywordRecordset(), &keywords);  // one program-wide handle
-    QCOMPARE(keywords->statement(), kSelectKeywords);
+    QCOMPARE(keywords->statement(), QStringLiteral("SELECT * FROM tblKeywords ORDER BY Keyword"));
     QCOMPARE(keywords->connection()->path(), path(QStringLiteral("keywords.dll")));
     QCOMPARE(keywords->RecordCount(), int(fixtures::keywordRows().size()));
     QCOMPARE(keywords->value(QStringLiteral("Keyword")).toString(), QStringLiteral("apple"));
 
     RecordsetHandle& journal = JournalRecordset();
     QCOMPARE(&JournalRecordset(), &journal);
-    QCOMPARE(journal->statement(), kSelectJournal);
+    QCOMPARE(journal->statement(), QStringLiteral("SELECT * From tblDreams ORDER BY Year,Month,Day"));
     QCOMPARE(journal->RecordCount(), int(fixtures::journalRows().size()));
     QCOMPARE(journal->value(QStringLiteral("JournalName")).toString(), QStringLiteral("The locked door"));
 
