@@ -69,7 +69,7 @@ char* putVarint(char* out, quint64 v)
     return out;
 }
 
-quint64 getVarint(const char*& p)
+[[gnu::always_inline]] inline quint64 getVarint(const char*& p)
 {
     quint64 v = 0;
     int shift = 0;
@@ -148,8 +148,41 @@ std::size_t commonPrefix(const char* a, std::size_t an, const char* b, std::size
     return i;
 }
 
+// A short copy without a call: fields are mostly a few dozen bytes.
+[[gnu::always_inline]] inline void copyBytes(char* out, const char* in, std::size_t n)
+{
+    if (n >= 16) {
+#if defined(__SSE2__)
+        std::size_t i = 0;
+        for (; i + 16 <= n; i += 16)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
+                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i)));
+        if (i < n)  // the rest, overlapping
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + n - 16),
+                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + n - 16)));
+#else
+        std::memcpy(out, in, n);
+#endif
+    } else if (n >= 8) {
+        quint64 first, last;
+        std::memcpy(&first, in, 8);
+        std::memcpy(&last, in + n - 8, 8);
+        std::memcpy(out, &first, 8);
+        std::memcpy(out + n - 8, &last, 8);
+    } else if (n >= 4) {
+        quint32 first, last;
+        std::memcpy(&first, in, 4);
+        std::memcpy(&last, in + n - 4, 4);
+        std::memcpy(out, &first, 4);
+        std::memcpy(out + n - 4, &last, 4);
+    } else {
+        for (std::size_t i = 0; i < n; ++i)
+            out[i] = in[i];
+    }
+}
+
 // Moves p past one encoded field.
-void skipField(const char*& p)
+[[gnu::always_inline]] inline void skipField(const char*& p)
 {
     const quint64 header = getVarint(p);
     switch (header & kTagMask) {
@@ -189,7 +222,7 @@ const char* baseText(const char* base, bool withRowid, int index, std::size_t* s
 }
 
 // ASCII bytes as UTF-16 code units.
-void widen(char16_t* out, const char* in, std::size_t n)
+[[gnu::always_inline]] inline void widen(char16_t* out, const char* in, std::size_t n)
 {
     std::size_t i = 0;
 #if defined(__SSE2__)
@@ -211,10 +244,11 @@ void widen(char16_t* out, const char* in, std::size_t n)
 
 // A text field as a QVariant, the string moved in: copying it would take and
 // drop a reference (two atomic operations) for every field read.
-QVariant textVariant(QString&& text)
+[[gnu::always_inline]] inline QVariant textVariant(QString&& text)
 {
     QVariant variant{QString()};  // a null string: no reference to take
-    *static_cast<QString*>(variant.data()) = std::move(text);
+    // Fresh, so not shared: written through without detaching.
+    *const_cast<QString*>(static_cast<const QString*>(variant.constData())) = std::move(text);
     return variant;
 }
 
@@ -376,8 +410,7 @@ char* RowStore::encode(char* out, qint64 rowidField, std::size_t back)
             out = putVarint(out, (quint64(own) << kTagBits) | tag);
             if (cell.shared)
                 out = putVarint(out, cell.shared);
-            if (own)
-                std::memcpy(out, cell.bytes + cell.shared, own);
+            copyBytes(out, cell.bytes + cell.shared, own);
             out += own;
             break;
         }
@@ -489,7 +522,22 @@ qint64 RowStore::rowid(Ref ref) const
     return unzigzag(getVarint(base)) + own;
 }
 
-QVariant RowStore::decode(const char* rowBegin, const char* p, int index) const
+[[gnu::always_inline]] inline const char* RowStore::baseTextOf(const char* base, int index, std::size_t* size) const
+{
+    if (base != lastBase_) {
+        lastBase_ = base;
+        lastBaseTexts_.clear();
+    }
+    if (std::size_t(index) >= lastBaseTexts_.size())
+        lastBaseTexts_.resize(std::size_t(index) + 1);
+    BaseText& text = lastBaseTexts_[std::size_t(index)];
+    if (!text.bytes)
+        text.bytes = baseText(base, withRowid_, index, &text.size);
+    *size = text.size;
+    return text.bytes;
+}
+
+[[gnu::always_inline]] inline QVariant RowStore::decode(const char* rowBegin, const char* p, int index) const
 {
     const quint64 header = getVarint(p);
     const auto size = qsizetype(header >> kTagBits);
@@ -537,21 +585,6 @@ QVariant RowStore::decode(const char* rowBegin, const char* p, int index) const
     default:
         return QVariant();
     }
-}
-
-const char* RowStore::baseTextOf(const char* base, int index, std::size_t* size) const
-{
-    if (base != lastBase_) {
-        lastBase_ = base;
-        lastBaseTexts_.clear();
-    }
-    if (std::size_t(index) >= lastBaseTexts_.size())
-        lastBaseTexts_.resize(std::size_t(index) + 1);
-    BaseText& text = lastBaseTexts_[std::size_t(index)];
-    if (!text.bytes)
-        text.bytes = baseText(base, withRowid_, index, &text.size);
-    *size = text.size;
-    return text.bytes;
 }
 
 QVariant RowStore::value(Ref ref, int field) const
