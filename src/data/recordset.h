@@ -26,8 +26,9 @@ class DbError;
 // setFilter() only mark the presented set stale; the next access runs one query
 // under the filter then in force, so "Requery, then filter" costs a single indexed
 // lookup. A sorted statement without filter reads the table in storage order and
-// takes the order from a second, index-only query: a walk of a large table then
-// never decrypts the same page twice.
+// takes the order from a second query that reads only the rowids in that order
+// (from the index where there is one): a walk of a large table then never
+// decrypts the same page twice. Failures name the store (DbError::store()).
 class Recordset {
 public:
     // Runs the statement; the first record becomes current. Throws DbError.

@@ -76,6 +76,7 @@ private slots:
     void longFilters();
     void valuesKeepTheirTypes();
     void sortedWalkWithScatteredIds();
+    void pageCacheLeftAsFound();
 
 private:
     QString storePath(Store store) const;
@@ -894,6 +895,32 @@ void TestRecordset::sortedWalkWithScatteredIds()
     RecordsetHandle check = open(Store::Keywords, kSelectKeywords);
     QCOMPARE(check->RecordCount(), 8);
     QCOMPARE(check->value(QStringLiteral("Description")).toString(), QStringLiteral("Changed."));
+}
+
+void TestRecordset::pageCacheLeftAsFound()
+{
+    // A whole-table read keeps the engine's page cache small while it runs, then
+    // gives the connection its own setting back.
+    ConnectionHandle connection;
+    ConnectDictionary(connection, storePath(Store::Keywords));
+    const auto cacheSize = [&] {
+        Statement pragma(connection->handle(), QStringLiteral("PRAGMA cache_size"));
+        pragma.step();
+        return pragma.columnInt64(0);
+    };
+    QCOMPARE(cacheSize(), -2000);  // the engine's default: nothing set on open
+    connection->exec(QStringLiteral("PRAGMA cache_size = -1234"));
+    for (const QString& statement : {kSelectKeywords, QStringLiteral("SELECT * FROM tblKeywords")}) {
+        RecordsetHandle rs;
+        QueryDictionary(rs, connection, statement);
+        QCOMPARE(rs->RecordCount(), 7);
+        rs->setFilter(QStringLiteral("Keyword='moon'"));
+        QCOMPARE(rs->RecordCount(), 1);
+        rs->setFilter(QString());
+        rs->Requery();
+        QCOMPARE(rs->RecordCount(), 7);
+        QCOMPARE(cacheSize(), -1234);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestRecordset)
