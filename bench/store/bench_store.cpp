@@ -6,6 +6,10 @@
 // the walk, after the high-water mark is reset) and in a fresh process each
 // (store_walk: its walk time and its peak RSS, the whole process included).
 //
+// ReadAll_Paired and ReadAllChild_Paired run the two in turns and report the
+// medians of their ratios, which stay put when other work on the machine comes
+// and goes.
+//
 // SortedRead and ImportCycle: the keyword library's sorted walk and the import's
 // requery-then-filter cycle, with the engine's default page cache and with a
 // 16 MiB one. KeyDerivation: the store key through the old HMAC loop and through
@@ -23,6 +27,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -165,6 +170,37 @@ void ReadAll_Layer(benchmark::State& state)
     readAllInProcess(state, [&] { return storewalk::layer(path); });
 }
 
+double median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// The two in turns in this process: the medians of each turn's ratio, layer to bare.
+void ReadAll_Paired(benchmark::State& state)
+{
+    const QString path = dictionaryPath(int(state.range(0)));
+    const QByteArray bytes = path.toLocal8Bit();
+    const QByteArray pragma = storewalk::keyPragma();
+    std::vector<double> ratio;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        const long bareRows = storewalk::bare(bytes, pragma);
+        const auto t1 = std::chrono::steady_clock::now();
+        const long layerRows = storewalk::layer(path);
+        const auto t2 = std::chrono::steady_clock::now();
+        if (bareRows != state.range(0) || layerRows != state.range(0)) {
+            state.SkipWithError("wrong row count");
+            return;
+        }
+        ratio.push_back(std::chrono::duration<double>(t2 - t1).count()
+                        / std::chrono::duration<double>(t1 - t0).count());
+    }
+    state.counters["time_ratio"] = median(ratio);
+}
+
 // One walk in a fresh store_walk process: its own time and peak RSS.
 bool runChild(const char* mode, const QString& store, long* rows, double* seconds, double* cpuSeconds,
               long* peakKiB)
@@ -235,6 +271,42 @@ void ReadAllChild_Layer(benchmark::State& state)
     readAllInChild(state, "layer");
 }
 
+// Bare and layer runs in turns, so that whatever else the machine does weighs on
+// both alike: the medians of each run's ratio, layer to bare.
+void ReadAllChild_Paired(benchmark::State& state)
+{
+    const QString path = dictionaryPath(int(state.range(0)));
+    std::vector<double> wall[2], cpu[2], peak[2], wallRatio, cpuRatio, peakRatio;
+    for (auto _ : state) {
+        double seconds[2] = {};
+        double cpuSeconds[2] = {};
+        long peakKiB[2] = {};
+        for (int mode = 0; mode < 2; ++mode) {
+            long rows = 0;
+            if (!runChild(mode == 0 ? "bare" : "layer", path, &rows, &seconds[mode], &cpuSeconds[mode],
+                          &peakKiB[mode])
+                || rows != state.range(0)) {
+                state.SkipWithError("store_walk failed");
+                return;
+            }
+            wall[mode].push_back(seconds[mode] * 1e3);
+            cpu[mode].push_back(cpuSeconds[mode] * 1e3);
+            peak[mode].push_back(double(peakKiB[mode]));
+        }
+        state.SetIterationTime(seconds[1]);
+        wallRatio.push_back(seconds[1] / seconds[0]);
+        cpuRatio.push_back(cpuSeconds[1] / cpuSeconds[0]);
+        peakRatio.push_back(double(peakKiB[1]) / double(peakKiB[0]));
+    }
+    state.counters["bare_ms"] = median(wall[0]);
+    state.counters["layer_ms"] = median(wall[1]);
+    state.counters["time_ratio"] = median(wallRatio);
+    state.counters["cpu_ratio"] = median(cpuRatio);
+    state.counters["bare_peak_KiB"] = median(peak[0]);
+    state.counters["layer_peak_KiB"] = median(peak[1]);
+    state.counters["peak_ratio"] = median(peakRatio);
+}
+
 void sizes(benchmark::internal::Benchmark* b)
 {
     b->Arg(2000)->Arg(50000)->Arg(200000)->Unit(benchmark::kMillisecond);
@@ -242,8 +314,10 @@ void sizes(benchmark::internal::Benchmark* b)
 
 BENCHMARK(ReadAll_Bare)->Apply(sizes);
 BENCHMARK(ReadAll_Layer)->Apply(sizes);
+BENCHMARK(ReadAll_Paired)->Apply(sizes);
 BENCHMARK(ReadAllChild_Bare)->Apply(sizes)->UseManualTime()->Iterations(7);
 BENCHMARK(ReadAllChild_Layer)->Apply(sizes)->UseManualTime()->Iterations(7);
+BENCHMARK(ReadAllChild_Paired)->Apply(sizes)->UseManualTime()->Iterations(15);
 
 RecordsetHandle openKeywords(long cacheKiB)
 {
