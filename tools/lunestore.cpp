@@ -2,8 +2,6 @@
 
 #include "storebuilder.h"
 
-#include "data/error.h"
-
 #include <QString>
 #include <QStringList>
 
@@ -86,12 +84,5 @@ int main(int argc, char* argv[])
     QStringList args;
     for (int i = 1; i < argc; ++i)
         args << QString::fromLocal8Bit(argv[i]);
-    try {
-        return run(args);
-    } catch (const BuildError& e) {
-        std::fprintf(stderr, "lunestore: %s\n", e.what());
-    } catch (const lune::data::DbError& e) {
-        std::fprintf(stderr, "lunestore: %s\n", e.what());
-    }
-    return 1;
+    return reportFailures([&] { return run(args); });
 }

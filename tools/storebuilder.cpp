@@ -1,5 +1,7 @@
 #include "storebuilder.h"
 
+#include "sourcetext.h"
+
 #include "data/error.h"
 #include "data/keying.h"
 #include "data/schema.h"
@@ -10,56 +12,55 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QStringDecoder>
 
 #include <sqlcipher/sqlite3.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <limits>
+#include <signal.h>
 #include <unistd.h>
 
 namespace lune::storetool {
 
 using lune::data::DbError;
 using lune::data::Statement;
+using lune::data::StoreKind;
 
 std::vector<SourceRow> readSource(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw BuildError(QStringLiteral("%1: cannot read: %2").arg(path, file.errorString()));
-    QByteArray bytes = file.readAll();
-    if (bytes.startsWith("\xEF\xBB\xBF"))
-        bytes.remove(0, 3);  // some editors add a byte-order mark
+    const SourceText source = readSourceText(path);
+    if (!source.readError.isEmpty())
+        throw BuildError(QStringLiteral("%1: cannot read: %2").arg(path, source.readError));
 
     std::vector<SourceRow> rows;
-    const QList<QByteArray> lines = bytes.split('\n');
-    for (int i = 0; i < lines.size(); ++i) {
-        const int number = i + 1;
+    for (const SourceLine& line : source.lines) {
         const auto fail = [&](const QString& why) {
-            return BuildError(QStringLiteral("%1:%2: %3").arg(path).arg(number).arg(why));
+            return BuildError(QStringLiteral("%1:%2: %3").arg(path).arg(line.number).arg(why));
         };
-        const QByteArray& raw = lines[i];
-        if (raw.contains('\r'))
+        if (line.hasCarriageReturn())
             throw fail(QStringLiteral("carriage return found; the file must use LF line endings"));
-        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-        const QString line = decoder.decode(raw);
-        if (decoder.hasError())
+        if (line.invalidUtf8)
             throw fail(QStringLiteral("invalid UTF-8"));
-        if (line.trimmed().isEmpty())
+        if (line.hasNul())
+            throw fail(QStringLiteral("NUL character found; a field cannot hold one"));
+        if (line.isBlank())
             continue;
-        const QStringList fields = line.split(QLatin1Char('\t'));
-        if (fields.size() != 2)
-            throw fail(QStringLiteral("expected 2 tab-separated fields, found %1").arg(fields.size()));
-        SourceRow row{fields[0].trimmed(), fields[1].trimmed(), number};
+        if (line.fields.size() != 2)
+            throw fail(QStringLiteral("expected 2 tab-separated fields, found %1").arg(line.fields.size()));
+        SourceRow row{line.fields[0].trimmed(), line.fields[1].trimmed(), line.number};
         if (row.first.isEmpty())
             throw fail(QStringLiteral("field 1 is empty"));
         if (row.second.isEmpty())
             throw fail(QStringLiteral("field 2 is empty"));
         rows.push_back(std::move(row));
     }
+    if (rows.empty())
+        throw BuildError(QStringLiteral("%1: no rows (the file is empty or blank); it would make an "
+                                        "empty store").arg(path));
     return rows;
 }
 
@@ -101,9 +102,17 @@ void NewStore::exec(const QString& sql)
 
 namespace {
 
+const QString kTemporaryMark = QStringLiteral(".tmp-");
+
 QString temporaryPathFor(const QString& out)
 {
-    return out + QStringLiteral(".tmp-%1").arg(QCoreApplication::applicationPid());
+    return out + kTemporaryMark + QString::number(QCoreApplication::applicationPid());
+}
+
+bool processAlive(qint64 pid)
+{
+    // EPERM: alive, owned by someone else.
+    return ::kill(pid_t(pid), 0) == 0 || errno == EPERM;
 }
 
 // Moves the finished temporary store into place: atomically replacing out, or,
@@ -148,16 +157,31 @@ void removeTemporary(const QString& temp)
     QFile::remove(temp + QStringLiteral("-journal"));
 }
 
+// Refuses an out that exists but is not a file: "kept" or "replaced" would both
+// be wrong for a folder.
+void requireFileOrNothing(const QString& out)
+{
+    const QFileInfo info(out);
+    if (info.isDir())
+        throw BuildError(QStringLiteral("%1: is a folder; a store is a file").arg(out));
+    if (info.isSymLink() && !info.exists())
+        throw BuildError(QStringLiteral("%1: is a link to nothing").arg(out));
+    if (info.exists() && !info.isFile())
+        throw BuildError(QStringLiteral("%1: exists and is not a regular file").arg(out));
+}
+
 bool buildStore(const QString& out, Existing existing, const std::function<void(NewStore&)>& fill)
 {
+    requireFileOrNothing(out);
     if (existing == Existing::Keep && QFileInfo::exists(out))
         return false;
     const QString folder = QFileInfo(out).absolutePath();
     if (!QDir().mkpath(folder))
         throw BuildError(QStringLiteral("%1: cannot create the folder").arg(folder));
 
+    removeStaleTemporaries(out);
     const QString temp = temporaryPathFor(out);
-    removeTemporary(temp);  // left over from an interrupted run
+    removeTemporary(temp);  // left over from an interrupted run with our pid
     try {
         {
             NewStore store(temp, lune::data::kStorePassword);
@@ -173,6 +197,12 @@ bool buildStore(const QString& out, Existing existing, const std::function<void(
         throw;
     }
     return publish(temp, out, existing);
+}
+
+void createSchema(NewStore& store, StoreKind kind)
+{
+    for (const QString& statement : lune::data::createStatements(kind))
+        store.exec(statement);
 }
 
 void insertRows(NewStore& store, const QString& sql, const std::vector<SourceRow>& rows)
@@ -192,48 +222,74 @@ bool writeDictionaryStore(const QString& out, const std::vector<SourceRow>& rows
 {
     return buildStore(out, Existing::Replace, [&](NewStore& store) {
         // Rows go in source order: rowid order is the order the dictionary shows.
-        store.exec(QStringLiteral("CREATE TABLE %1 (Key TEXT COLLATE NOCASE, Link TEXT)").arg(lune::data::kDictionaryTable));
-        insertRows(store, QStringLiteral("INSERT INTO %1 (Key, Link) VALUES (?1, ?2)")
-                              .arg(lune::data::kDictionaryTable),
-                   rows);
+        createSchema(store, StoreKind::Dictionary);
+        insertRows(store, lune::data::insertStatement(StoreKind::Dictionary), rows);
     });
 }
 
 bool writeKeywordsStore(const QString& out, const std::vector<SourceRow>& rows, Existing existing)
 {
     return buildStore(out, existing, [&](NewStore& store) {
-        const QString& table = lune::data::kKeywordsTable;
-        store.exec(QStringLiteral("CREATE TABLE %1 (Id INTEGER PRIMARY KEY AUTOINCREMENT, "
-                                  "Keyword TEXT COLLATE NOCASE DEFAULT '', Description TEXT DEFAULT '')")
-                       .arg(table));
-        // Text compares and sorts without regard to case, as the program has always
-        // shown it; the index answers the keyword filter.
-        store.exec(QStringLiteral("CREATE INDEX %1_Keyword ON %1 (Keyword COLLATE NOCASE)").arg(table));
-        insertRows(store, QStringLiteral("INSERT INTO %1 (Keyword, Description) VALUES (?1, ?2)").arg(table),
-                   rows);
+        createSchema(store, StoreKind::Keywords);
+        insertRows(store, lune::data::insertStatement(StoreKind::Keywords), rows);
     });
 }
 
 bool writeJournalStore(const QString& out, Existing existing)
 {
-    return buildStore(out, existing, [&](NewStore& store) {
-        const QString& table = lune::data::kJournalTable;
-        store.exec(QStringLiteral("CREATE TABLE %1 (Id INTEGER PRIMARY KEY AUTOINCREMENT, "
-                                  "Year INTEGER DEFAULT 0, Month INTEGER DEFAULT 0, Day INTEGER DEFAULT 0, "
-                                  "JournalName TEXT COLLATE NOCASE DEFAULT '', JournalText TEXT DEFAULT '')")
-                       .arg(table));
-        store.exec(QStringLiteral("CREATE INDEX %1_Date ON %1 (Year, Month, Day)").arg(table));
-    });
+    return buildStore(out, existing, [&](NewStore& store) { createSchema(store, StoreKind::Journal); });
 }
 
 bool writeUpdateFile(const QString& out, const std::vector<SourceRow>& rows)
 {
     return buildStore(out, Existing::Replace, [&](NewStore& store) {
-        const QString& table = lune::data::kKeywordsTable;
-        store.exec(QStringLiteral("CREATE TABLE %1 (Keyword TEXT COLLATE NOCASE, Description TEXT)").arg(table));
-        insertRows(store, QStringLiteral("INSERT INTO %1 (Keyword, Description) VALUES (?1, ?2)").arg(table),
-                   rows);
+        createSchema(store, StoreKind::Update);
+        insertRows(store, lune::data::insertStatement(StoreKind::Update), rows);
     });
+}
+
+int removeStaleTemporaries(const QString& out)
+{
+    const QFileInfo info(out);
+    const QDir folder = info.absoluteDir();
+    const QString prefix = info.fileName() + kTemporaryMark;
+    const qint64 self = QCoreApplication::applicationPid();
+    int removed = 0;
+    const QStringList names = folder.entryList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& name : names) {
+        if (!name.startsWith(prefix))
+            continue;
+        QString pidText = name.mid(prefix.size());
+        if (pidText.endsWith(QLatin1String("-journal")))
+            pidText.chop(8);
+        // Only names this command makes: digits, nothing else.
+        if (pidText.isEmpty() || pidText.size() > 10
+            || !std::all_of(pidText.cbegin(), pidText.cend(),
+                            [](QChar c) { return c >= u'0' && c <= u'9'; }))
+            continue;
+        const qint64 pid = pidText.toLongLong();
+        if (pid <= 0 || pid > std::numeric_limits<pid_t>::max() || pid == self || processAlive(pid))
+            continue;
+        if (QFile::remove(folder.filePath(name)))
+            ++removed;
+    }
+    return removed;
+}
+
+int reportFailures(const std::function<int()>& body, std::FILE* err)
+{
+    const auto report = [err](const char* what) {
+        std::fprintf(err, "lunestore: %s\n", what);
+        std::fflush(err);
+    };
+    try {
+        return body();
+    } catch (const std::exception& e) {
+        report(e.what());
+    } catch (...) {
+        report("failed for an unknown reason");
+    }
+    return 1;
 }
 
 } // namespace lune::storetool

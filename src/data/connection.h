@@ -9,34 +9,37 @@ struct sqlite3;
 namespace lune::data {
 
 // An open, keyed connection to one store; closed when the last owner lets go.
+// Used by one thread only (the engine does not lock it), like its recordsets.
 class Connection {
 public:
-    // Opens the file named by DBQ, keyed with PWD. Never creates a file: a missing
-    // file, a file that is not a store or a store with another password throws DbError.
-    explicit Connection(const QString& connectionString);
+    // Opens the store at path, keyed with password. Never creates a file: a missing
+    // file, a file that is not a store or a store with another password throws
+    // DbError naming path.
+    Connection(const QString& path, const QString& password);
     ~Connection();
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
 
-    const QString& connectionString() const { return connectionString_; }
     const QString& path() const { return path_; }
+    // The connection string the program has always shown for this store.
+    QString connectionString() const { return makeConnectionString(path_, password_); }
     sqlite3* handle() const { return db_.get(); }
 
     // Runs SQL that returns no rows; throws DbError.
     void exec(const QString& sql);
 
-    // "DRIVER=...;UID=;PWD=<password>;DBQ=<path>", as the program has always written it.
+    // "DRIVER=Microsoft Access Driver (*.mdb);UID=;PWD=<password>;DBQ=<path>".
+    // Only ever built for display: a path may hold ';' or "PWD=", so it is never
+    // parsed back.
     static QString makeConnectionString(const QString& path, const QString& password);
-    // Value of KEY in a connection string (keys ignore case); empty if absent.
-    static QString parameter(const QString& connectionString, const QString& key);
 
 private:
     struct Closer {
         void operator()(sqlite3* db) const;
     };
 
-    QString connectionString_;
     QString path_;
+    QString password_;
     std::unique_ptr<sqlite3, Closer> db_;
 };
 

@@ -4,8 +4,7 @@
 
 #include <QFile>
 
-#include <QMessageAuthenticationCode>
-
+#include <openssl/evp.h>
 #include <sqlcipher/sqlite3.h>
 
 #include <map>
@@ -23,25 +22,15 @@ constexpr int kKeyLength = 32;
 QByteArray pbkdf2Sha256(const QByteArray& password, const QByteArray& salt, int iterations,
                         int length)
 {
-    QMessageAuthenticationCode mac(QCryptographicHash::Sha256, password);
-    QByteArray derived;
-    for (quint32 block = 1; derived.size() < length; ++block) {
-        const char counter[4] = {char(block >> 24), char(block >> 16), char(block >> 8), char(block)};
-        mac.reset();
-        mac.addData(salt);
-        mac.addData(counter, 4);
-        QByteArray u = mac.result();
-        QByteArray t = u;
-        for (int i = 1; i < iterations; ++i) {
-            mac.reset();
-            mac.addData(u);
-            u = mac.result();
-            for (qsizetype j = 0; j < t.size(); ++j)
-                t[j] = char(t[j] ^ u[j]);
-        }
-        derived += t;
-    }
-    derived.truncate(length);
+    if (iterations < 1 || length < 1)
+        throw DbError("The key derivation needs at least one iteration and one byte of key.");
+    QByteArray derived(length, Qt::Uninitialized);
+    const int ok = PKCS5_PBKDF2_HMAC(password.constData(), int(password.size()),
+                                     reinterpret_cast<const unsigned char*>(salt.constData()),
+                                     int(salt.size()), iterations, EVP_sha256(), length,
+                                     reinterpret_cast<unsigned char*>(derived.data()));
+    if (ok != 1)
+        throw DbError("The store key could not be derived.");
     return derived;
 }
 
@@ -64,25 +53,28 @@ void applyStoreKey(sqlite3* db, const QString& password)
     const int rc = sqlite3_exec(db, pragma.constData(), nullptr, nullptr, nullptr);
     pragma.fill('\0');
     if (rc != SQLITE_OK)
-        throw DbError(QString::fromUtf8(sqlite3_errmsg(db)), rc);
+        throw engineError(db, rc);
 }
 
 sqlite3* openKeyed(const QString& path, const QString& password, OpenMode mode)
 {
     // SQLite would quietly open a private temporary database for an empty name.
     if (path.isEmpty())
-        throw DbError(QString::fromUtf8(sqlite3_errstr(SQLITE_CANTOPEN)), SQLITE_CANTOPEN);
-    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX;
+        throw DbError(sqlite3_errstr(SQLITE_CANTOPEN), path, SQLITE_CANTOPEN);
+    // A connection is only ever used by the thread that opened it (the program
+    // has one): the engine need not lock it on every call.
+    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
     if (mode == OpenMode::Create)
         flags |= SQLITE_OPEN_CREATE;
     sqlite3* db = nullptr;
     // Read-write where the file allows it (SQLite falls back to read-only).
     const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {
-        const QString message = db ? QString::fromUtf8(sqlite3_errmsg(db))
-                                   : QString::fromUtf8(sqlite3_errstr(rc));
+        // Named as the caller gave it: the engine has no file to name yet.
+        const QString description = db ? QString::fromUtf8(sqlite3_errmsg(db))
+                                       : QString::fromUtf8(sqlite3_errstr(rc));
         sqlite3_close_v2(db);
-        throw DbError(message, rc);
+        throw DbError(description, path, rc);
     }
     try {
         applyStoreKey(db, password);

@@ -8,6 +8,8 @@
 
 #include <sqlcipher/sqlite3.h>
 
+#include <algorithm>
+
 namespace lune::data {
 
 namespace {
@@ -32,19 +34,14 @@ QString quote(const QString& name)
         + QLatin1Char('"');
 }
 
-// Same folding as the engine's NOCASE, so read-only filters agree with store-side ones.
-bool equalIgnoringAsciiCase(const QString& a, const QString& b)
+bool sameText(const QString& a, const QString& b)
 {
     if (a.size() != b.size())
         return false;
+    const QChar* x = a.constData();
+    const QChar* y = b.constData();
     for (qsizetype i = 0; i < a.size(); ++i) {
-        char16_t x = a[i].unicode();
-        char16_t y = b[i].unicode();
-        if (x >= u'A' && x <= u'Z')
-            x = char16_t(x + 32);
-        if (y >= u'A' && y <= u'Z')
-            y = char16_t(y + 32);
-        if (x != y)
+        if (x[i] != y[i])
             return false;
     }
     return true;
@@ -52,6 +49,11 @@ bool equalIgnoringAsciiCase(const QString& a, const QString& b)
 
 int findName(const QStringList& names, const QString& name)
 {
+    // Callers mostly spell a name as the store does: an exact match is cheap.
+    for (int i = 0; i < names.size(); ++i) {
+        if (sameText(names[i], name))
+            return i;
+    }
     for (int i = 0; i < names.size(); ++i) {
         if (names[i].compare(name, Qt::CaseInsensitive) == 0)
             return i;
@@ -59,11 +61,68 @@ int findName(const QStringList& names, const QString& name)
     return -1;
 }
 
-DbError noCurrentRecord()
+const char kNoCurrentRecord[] = "Either BOF or EOF is True, or the current record has been "
+                                "deleted. Requested operation requires a current record.";
+
+EngineValue engineValue(sqlite3_stmt* stmt, int column)
 {
-    return DbError(QStringLiteral("Either BOF or EOF is True, or the current record has been "
-                                  "deleted. Requested operation requires a current record."));
+    EngineValue v;
+    switch (sqlite3_column_type(stmt, column)) {
+    case SQLITE_INTEGER:
+        v.type = EngineValue::Integer;
+        v.i = sqlite3_column_int64(stmt, column);
+        break;
+    case SQLITE_FLOAT:
+        v.type = EngineValue::Real;
+        v.r = sqlite3_column_double(stmt, column);
+        break;
+    case SQLITE_TEXT:
+        v.type = EngineValue::Text;
+        v.bytes = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
+        v.size = sqlite3_column_bytes(stmt, column);
+        break;
+    case SQLITE_BLOB:
+        v.type = EngineValue::Blob;
+        v.bytes = static_cast<const char*>(sqlite3_column_blob(stmt, column));
+        v.size = sqlite3_column_bytes(stmt, column);
+        break;
+    default:
+        break;
+    }
+    return v;
 }
+
+// A full read visits each page once and the recordset keeps what it read: the
+// pages need no cache. Keeps the engine's page cache small while it lasts, so a
+// large store is not held twice; lookups get the usual cache back afterwards.
+class ScanCache {
+public:
+    explicit ScanCache(sqlite3* db) : db_(db)
+    {
+        sqlite3_stmt* stmt = nullptr;
+        if (sqlite3_prepare_v2(db_, "PRAGMA cache_size", -1, &stmt, nullptr) == SQLITE_OK
+            && sqlite3_step(stmt) == SQLITE_ROW) {
+            previous_ = sqlite3_column_int64(stmt, 0);
+            restore_ = true;
+        }
+        sqlite3_finalize(stmt);
+        if (restore_)
+            sqlite3_exec(db_, "PRAGMA cache_size = 32", nullptr, nullptr, nullptr);
+    }
+    ~ScanCache()
+    {
+        if (restore_)
+            sqlite3_exec(db_, QByteArray("PRAGMA cache_size = " + QByteArray::number(previous_)).constData(),
+                         nullptr, nullptr, nullptr);
+    }
+    ScanCache(const ScanCache&) = delete;
+    ScanCache& operator=(const ScanCache&) = delete;
+
+private:
+    sqlite3* db_;
+    qint64 previous_ = 0;
+    bool restore_ = false;
+};
 
 } // namespace
 
@@ -71,7 +130,7 @@ Recordset::Recordset(std::shared_ptr<Connection> connection, const QString& stat
     : connection_(std::move(connection)), statement_(statement)
 {
     if (!connection_)
-        throw DbError(QStringLiteral("The connection is not open."));
+        throw DbError("The connection is not open.");
     parseStatement();
     load();
 }
@@ -158,12 +217,17 @@ void Recordset::parseStatement()
 
 void Recordset::load()
 {
+    if (updatable_ && !filter_ && !orderSql_.isEmpty()) {
+        loadInStoreOrder();
+        return;
+    }
+
     QString sql;
     if (updatable_) {
         sql = QStringLiteral("SELECT rowid, ") + columnsSql_ + QStringLiteral(" FROM ") + table_;
         if (filter_) {
             sql += QStringLiteral(" WHERE ") + filter_->column + QStringLiteral(" = ?1");
-            if (filter_->text)
+            if (filter_->condition.text)
                 sql += QStringLiteral(" COLLATE NOCASE");  // served by the NOCASE index
         }
         sql += orderSql_;
@@ -171,44 +235,149 @@ void Recordset::load()
         sql = statement_;
     }
 
-    Statement query(connection_->handle(), sql);
+    sqlite3* db = connection_->handle();
+    std::optional<ScanCache> scan;
+    if (updatable_ && !filter_)
+        scan.emplace(db);
+    Statement query(db, sql);
     if (updatable_ && filter_)
-        query.bind(1, filter_->value);
+        query.bind(1, filter_->condition.boundValue());
+    sqlite3_stmt* stmt = query.handle();
 
     const int first = updatable_ ? 1 : 0;
     const int count = query.columnCount() - first;
     QStringList fields;
-    for (int i = 0; i < count; ++i)
+    std::vector<FieldRule> rules;
+    for (int i = 0; i < count; ++i) {
         fields << query.columnName(first + i);
-
-    std::vector<qint64> rowids;
-    std::vector<QVariant> cells;
-    while (query.step()) {
-        if (!updatable_ && filter_) {
-            const QVariant v = query.column(filter_->field);
-            bool match = false;
-            if (filter_->text) {
-                match = !v.isNull() && equalIgnoringAsciiCase(v.toString(), filter_->value.toString());
-            } else {
-                bool ok = false;
-                const double d = v.toDouble(&ok);
-                match = ok && d == filter_->value.toDouble();
-            }
-            if (!match)
-                continue;
-        }
         if (updatable_)
-            rowids.push_back(query.columnInt64(0));
-        for (int i = 0; i < count; ++i)
-            cells.push_back(query.column(first + i));
+            continue;
+        // A field straight from a table column compares by that column's rules;
+        // an expression has no affinity and compares as binary text.
+        FieldRule rule;
+        rule.affinity = affinityOfDeclaredType(sqlite3_column_decltype(stmt, i));
+        const char* table = sqlite3_column_table_name(stmt, i);
+        const char* origin = sqlite3_column_origin_name(stmt, i);
+        const char* collation = nullptr;
+        if (table && origin
+            && sqlite3_table_column_metadata(db, sqlite3_column_database_name(stmt, i), table, origin,
+                                             nullptr, &collation, nullptr, nullptr, nullptr)
+                == SQLITE_OK)
+            rule.collation = collationNamed(collation);
+        rules.push_back(rule);
     }
 
+    RowStore store(updatable_);
+    std::vector<RowStore::Ref> rows;
+    const bool filterHere = !updatable_ && filter_;
+    const FieldRule rule = filterHere ? rules[std::size_t(filter_->field)] : FieldRule();
+    while (query.step()) {
+        if (filterHere
+            && !engineFindsEqual(engineValue(stmt, filter_->field), rule.affinity, rule.collation,
+                                 filter_->condition))
+            continue;
+        rows.push_back(store.append(stmt, first, count, updatable_ ? sqlite3_column_int64(stmt, 0) : 0));
+    }
+
+    if (fields != fields_)
+        knownNames_ = {};
     fields_ = fields;
-    rowids_ = std::move(rowids);
-    cells_ = std::move(cells);
+    rules_ = std::move(rules);
+    store_ = std::move(store);
+    rows_ = std::move(rows);
     pos_ = 0;
     currentDeleted_ = false;
     stale_ = false;
+}
+
+// The table in storage order, placed in the order an index-only query gives.
+void Recordset::loadInStoreOrder()
+{
+    sqlite3* db = connection_->handle();
+    const ScanCache scan(db);
+    // Both reads see the same state of the store.
+    execute(db, QStringLiteral("SAVEPOINT lune_load"));
+    try {
+        std::vector<qint64> ordered;
+        {
+            Statement order(db, QStringLiteral("SELECT rowid FROM ") + table_ + orderSql_);
+            while (order.step())
+                ordered.push_back(order.columnInt64(0));
+        }
+
+        // Position of each rowid: a direct table when the rowids are dense, as
+        // they are in a store that is mostly added to; a sorted list otherwise.
+        const std::size_t n = ordered.size();
+        qint64 low = 0;
+        qint64 high = -1;
+        if (n) {
+            const auto [minIt, maxIt] = std::minmax_element(ordered.begin(), ordered.end());
+            low = *minIt;
+            high = *maxIt;
+        }
+        const bool dense = n && quint64(high - low) < quint64(4 * n + 1024);
+        std::vector<std::uint32_t> slotOfRowid;  // dense: rowid - low -> position + 1
+        std::vector<std::pair<qint64, std::uint32_t>> sorted;  // sparse: (rowid, position)
+        if (dense) {
+            slotOfRowid.assign(std::size_t(high - low) + 1, 0);
+            for (std::size_t i = 0; i < n; ++i)
+                slotOfRowid[std::size_t(ordered[i] - low)] = std::uint32_t(i + 1);
+        } else {
+            sorted.reserve(n);
+            for (std::size_t i = 0; i < n; ++i)
+                sorted.emplace_back(ordered[i], std::uint32_t(i));
+            std::sort(sorted.begin(), sorted.end());
+        }
+        std::vector<qint64>().swap(ordered);
+
+        Statement all(db, QStringLiteral("SELECT rowid, ") + columnsSql_ + QStringLiteral(" FROM ")
+                              + table_ + QStringLiteral(" ORDER BY rowid"));
+        sqlite3_stmt* stmt = all.handle();
+        const int count = all.columnCount() - 1;
+        QStringList fields;
+        for (int i = 0; i < count; ++i)
+            fields << all.columnName(1 + i);
+
+        constexpr RowStore::Ref kUnset = ~RowStore::Ref(0);
+        RowStore store(true);
+        std::vector<RowStore::Ref> rows(n, kUnset);
+        auto next = sorted.cbegin();
+        std::size_t placed = 0;
+        while (all.step()) {
+            const qint64 rowid = sqlite3_column_int64(stmt, 0);
+            std::size_t position = n;
+            if (dense) {
+                if (rowid >= low && rowid <= high && slotOfRowid[std::size_t(rowid - low)])
+                    position = slotOfRowid[std::size_t(rowid - low)] - 1;
+            } else {
+                // Both lists ascend by rowid.
+                while (next != sorted.cend() && next->first < rowid)
+                    ++next;
+                if (next != sorted.cend() && next->first == rowid)
+                    position = next->second;
+            }
+            if (position == n)
+                continue;
+            rows[position] = store.append(stmt, 1, count, rowid);
+            ++placed;
+        }
+        if (placed != n)
+            rows.erase(std::remove(rows.begin(), rows.end(), kUnset), rows.end());
+
+        if (fields != fields_)
+            knownNames_ = {};
+        fields_ = fields;
+        rules_.clear();
+        store_ = std::move(store);
+        rows_ = std::move(rows);
+        pos_ = 0;
+        currentDeleted_ = false;
+        stale_ = false;
+    } catch (...) {
+        sqlite3_exec(db, "ROLLBACK TO lune_load; RELEASE lune_load", nullptr, nullptr, nullptr);
+        throw;
+    }
+    execute(db, QStringLiteral("RELEASE lune_load"));
 }
 
 void Recordset::ensureFresh()
@@ -229,29 +398,42 @@ void Recordset::commitPending()
     Update();
 }
 
+QString Recordset::storeFile() const
+{
+    return storeFileOf(connection_->handle());
+}
+
+DbError Recordset::error(const QString& description) const
+{
+    return DbError(description, storeFile());
+}
+
 int Recordset::fieldIndex(const QString& name) const
 {
+    // A walk reads the same few names over and over, usually the very same
+    // strings: those are found by their data alone. A name kept here holds its
+    // text, so text at the same place is the same text.
+    for (const KnownName& known : knownNames_) {
+        if (known.name.constData() == name.constData() && known.name.size() == name.size())
+            return known.index;
+    }
     const int index = findName(fields_, name);
     if (index < 0)
-        throw DbError(QStringLiteral("no such column: ") + name);
+        throw error(QStringLiteral("no such column: ") + quoteHead(name));
+    knownNames_[nextKnownName_] = {name, index};
+    nextKnownName_ = (nextKnownName_ + 1) % int(knownNames_.size());
     return index;
 }
 
-int Recordset::rowCount() const
+void Recordset::failNoCurrentRecord() const
 {
-    return fields_.isEmpty() ? 0 : int(cells_.size() / std::size_t(fields_.size()));
-}
-
-void Recordset::requireCurrent() const
-{
-    if (currentDeleted_ || pos_ >= rowCount())
-        throw noCurrentRecord();
+    throw error(QString::fromLatin1(kNoCurrentRecord));
 }
 
 void Recordset::requireUpdatable() const
 {
     if (!updatable_)
-        throw DbError(QStringLiteral("The recordset is read-only: \"%1\"").arg(statement_));
+        throw error(QStringLiteral("The recordset is read-only: \"%1\"").arg(quoteHead(statement_)));
 }
 
 int Recordset::RecordCount()
@@ -278,7 +460,7 @@ void Recordset::MoveNext()
         return;
     }
     if (pos_ >= rowCount())
-        throw noCurrentRecord();
+        failNoCurrentRecord();
     ++pos_;
 }
 
@@ -288,7 +470,7 @@ bool Recordset::Eof()
     return !currentDeleted_ && pos_ >= rowCount();
 }
 
-QVariant Recordset::value(const QString& field)
+QVariant Recordset::valueSlowly(const QString& field)
 {
     ensureFresh();
     const int index = fieldIndex(field);
@@ -300,7 +482,7 @@ QVariant Recordset::value(const QString& field)
             return QVariant();  // the store fills its defaults on Update()
     }
     requireCurrent();
-    return cells_[std::size_t(pos_) * std::size_t(fields_.size()) + std::size_t(index)];
+    return store_.value(rows_[std::size_t(pos_)], index);
 }
 
 void Recordset::setValue(const QString& field, const QVariant& value)
@@ -330,7 +512,6 @@ void Recordset::Update()
         return;
     requireUpdatable();
     sqlite3* db = connection_->handle();
-    const std::size_t width = std::size_t(fields_.size());
 
     if (edit_ == Edit::New) {
         QString sql = QStringLiteral("INSERT INTO ") + table_;
@@ -353,8 +534,7 @@ void Recordset::Update()
         insert.step();
 
         const qint64 rowid = sqlite3_last_insert_rowid(db);
-        rowids_.push_back(rowid);
-        cells_.resize(cells_.size() + width);
+        rows_.push_back(store_.append(std::vector<QVariant>(std::size_t(fields_.size())), rowid));
         pos_ = rowCount() - 1;
         currentDeleted_ = false;
         readRow(rowid, std::size_t(pos_));  // picks up the assigned Id and the defaults
@@ -368,12 +548,13 @@ void Recordset::Update()
         int param = 1;
         for (const auto& [index, value] : pending_)
             update.bind(param++, value);
-        update.bind(param, qlonglong(rowids_[std::size_t(pos_)]));
+        const qint64 rowid = store_.rowid(rows_[std::size_t(pos_)]);
+        update.bind(param, qlonglong(rowid));
         update.step();
         if (sqlite3_changes(db) == 0)
-            throw DbError(QStringLiteral("Row cannot be located for updating. Some values may have "
-                                         "been changed since it was last read."));
-        readRow(rowids_[std::size_t(pos_)], std::size_t(pos_));
+            throw error(QStringLiteral("Row cannot be located for updating. Some values may have "
+                                       "been changed since it was last read."));
+        readRow(rowid, std::size_t(pos_));
     }
     edit_ = Edit::None;
     pending_.clear();
@@ -398,13 +579,10 @@ void Recordset::Delete()
 
     Statement remove(connection_->handle(), QStringLiteral("DELETE FROM ") + table_
                                                  + QStringLiteral(" WHERE rowid = ?1"));
-    remove.bind(1, qlonglong(rowids_[std::size_t(pos_)]));
+    remove.bind(1, qlonglong(store_.rowid(rows_[std::size_t(pos_)])));
     remove.step();
 
-    const std::size_t width = std::size_t(fields_.size());
-    rowids_.erase(rowids_.begin() + pos_);
-    const auto firstCell = cells_.begin() + std::ptrdiff_t(std::size_t(pos_) * width);
-    cells_.erase(firstCell, firstCell + std::ptrdiff_t(width));
+    rows_.erase(rows_.begin() + pos_);
     currentDeleted_ = true;
 }
 
@@ -427,51 +605,41 @@ void Recordset::Requery()
 
 Recordset::Filter Recordset::parseFilter(const QString& text) const
 {
-    static const QRegularExpression pattern(QStringLiteral(
-        R"(^\s*([A-Za-z_][A-Za-z0-9_]*|\[[^\]]+\])\s*=\s*(?:(-?\d+(?:\.\d+)?)|'((?:[^']|'')*)')\s*$)"));
-    const QRegularExpressionMatch m = pattern.match(text);
-    if (!m.hasMatch())
-        throw DbError(QStringLiteral("The filter \"%1\" is not understood; use Field=number or "
-                                     "Field='text'.")
-                          .arg(text));
+    std::optional<FilterCondition> condition = lune::data::parseFilter(text);
+    if (!condition)
+        throw error(QStringLiteral("The filter \"%1\" is not understood; use Field=number or "
+                                   "Field='text'.")
+                        .arg(quoteHead(text)));
 
     Filter f;
-    const QString name = unquote(m.captured(1));
+    f.condition = std::move(*condition);
+    const QString& name = f.condition.field;
     if (updatable_) {
         const int real = findName(tableColumns_, name);
         if (real < 0)
-            throw DbError(QStringLiteral("no such column: ") + name);
+            throw error(QStringLiteral("no such column: ") + quoteHead(name));
         f.column = quote(tableColumns_[real]);
     } else {
         f.field = fieldIndex(name);
-    }
-
-    if (m.capturedStart(2) >= 0) {
-        const QString number = m.captured(2);
-        bool ok = false;
-        const qlonglong integer = number.toLongLong(&ok);
-        f.value = ok ? QVariant(integer) : QVariant(number.toDouble());
-    } else {
-        f.text = true;
-        f.value = m.captured(3).replace(QStringLiteral("''"), QStringLiteral("'"));
     }
     return f;
 }
 
 void Recordset::readRow(qint64 rowid, std::size_t row)
 {
-    const std::size_t width = std::size_t(fields_.size());
+    const int width = int(fields_.size());
     Statement read(connection_->handle(), QStringLiteral("SELECT ") + columnsSql_
                                                + QStringLiteral(" FROM ") + table_
                                                + QStringLiteral(" WHERE rowid = ?1"));
     read.bind(1, qlonglong(rowid));
     if (read.step()) {
-        for (std::size_t i = 0; i < width; ++i)
-            cells_[row * width + i] = read.column(int(i));
+        rows_[row] = store_.append(read.handle(), 0, width, rowid);
     } else {
         // The row moved (its Id was changed): show what was written.
+        std::vector<QVariant> values = store_.values(rows_[row], width);
         for (const auto& [index, value] : pending_)
-            cells_[row * width + std::size_t(index)] = value;
+            values[std::size_t(index)] = value;
+        rows_[row] = store_.append(values, rowid);
     }
 }
 

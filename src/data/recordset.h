@@ -1,9 +1,13 @@
 #pragma once
 
+#include "filter.h"
+#include "rowstore.h"
+
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 
+#include <array>
 #include <map>
 #include <memory>
 #include <optional>
@@ -12,14 +16,19 @@
 namespace lune::data {
 
 class Connection;
+class DbError;
 
 // The records a statement presents, walked one at a time like the program's
 // original recordsets. A plain "SELECT fields FROM table [ORDER BY ...]" is
 // updatable; any other statement (DISTINCT, ...) is read-only.
 //
-// Rows are fetched in one query per (re)load. Requery() and setFilter() only mark
-// the presented set stale; the next access runs one query under the filter then
-// in force, so "Requery, then filter" costs a single indexed lookup.
+// Rows are fetched once per (re)load and kept compactly (RowStore). Requery() and
+// setFilter() only mark the presented set stale; the next access runs one query
+// under the filter then in force, so "Requery, then filter" costs a single indexed
+// lookup. A sorted statement without filter reads the table in storage order and
+// takes the order from a second query that reads only the rowids in that order
+// (from the index where there is one): a walk of a large table then never
+// decrypts the same page twice. Failures name the store (DbError::store()).
 class Recordset {
 public:
     // Runs the statement; the first record becomes current. Throws DbError.
@@ -42,7 +51,13 @@ public:
 
     // Field access by name, ignoring case. Throws DbError without a current record
     // or for an unknown field ("no such column: X").
-    QVariant value(const QString& field);
+    QVariant value(const QString& field)
+    {
+        // The common case first: a walk reading a current record.
+        if (!stale_ && edit_ == Edit::None && !currentDeleted_ && pos_ < rowCount())
+            return store_.value(rows_[std::size_t(pos_)], fieldIndex(field));
+        return valueSlowly(field);
+    }
     // Changes the current or newly added record until Update().
     void setValue(const QString& field, const QVariant& value);
 
@@ -56,6 +71,8 @@ public:
     // "" presents every record; "Field=number" and "Field='text'" ('' stands for
     // one apostrophe; text ignores letter case) present the matching ones, the
     // first becoming current. Anything else throws DbError and keeps the old filter.
+    // Both kinds compare as the engine does: a read-only recordset filters in
+    // memory with the engine's affinity and collation rules.
     void setFilter(const QString& filter);
     QString filter() const { return filterText_; }
 
@@ -64,23 +81,36 @@ public:
 
 private:
     struct Filter {
+        FilterCondition condition;
         QString column;  // quoted table column (updatable) ...
         int field = -1;  // ... or presented field index (read-only)
-        QVariant value;
-        bool text = false;
+    };
+    // How the engine compares a presented field (read-only filters).
+    struct FieldRule {
+        Affinity affinity = Affinity::None;
+        Collation collation = Collation::Binary;
     };
     enum class Edit { None, Existing, New };
 
+    QVariant valueSlowly(const QString& field);
     void parseStatement();
     void load();
+    void loadInStoreOrder();
     void ensureFresh();
     void commitPending();
     int fieldIndex(const QString& name) const;
-    int rowCount() const;
-    void requireCurrent() const;
+    int rowCount() const { return int(rows_.size()); }
+    void requireCurrent() const
+    {
+        if (currentDeleted_ || pos_ >= rowCount())
+            failNoCurrentRecord();
+    }
+    [[noreturn]] void failNoCurrentRecord() const;
     void requireUpdatable() const;
     Filter parseFilter(const QString& text) const;
     void readRow(qint64 rowid, std::size_t row);
+    QString storeFile() const;
+    DbError error(const QString& description) const;
 
     std::shared_ptr<Connection> connection_;
     QString statement_;
@@ -94,8 +124,15 @@ private:
     std::vector<QString> writeColumns_;  // quoted table column per presented field
 
     QStringList fields_;
-    std::vector<qint64> rowids_;    // updatable form only
-    std::vector<QVariant> cells_;   // rowCount() * fields_.size()
+    struct KnownName {
+        QString name;
+        int index = -1;
+    };
+    mutable std::array<KnownName, 4> knownNames_;  // names lately looked up
+    mutable int nextKnownName_ = 0;
+    std::vector<FieldRule> rules_;  // read-only form only
+    RowStore store_;
+    std::vector<RowStore::Ref> rows_;  // presented records, in order
     int pos_ = 0;
     bool currentDeleted_ = false;
     bool stale_ = false;

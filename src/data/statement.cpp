@@ -13,12 +13,12 @@ Statement::Statement(sqlite3* db, const QString& sql) : db_(db)
     const QByteArray text = sql.toUtf8();
     const int rc = sqlite3_prepare_v2(db_, text.constData(), int(text.size()), &stmt_, nullptr);
     if (rc != SQLITE_OK) {
-        const QString message = QString::fromUtf8(sqlite3_errmsg(db_));
+        const DbError error = engineError(db_, rc);
         sqlite3_finalize(stmt_);
-        throw DbError(message, rc);
+        throw error;
     }
     if (!stmt_)
-        throw DbError(QStringLiteral("The statement is empty."));
+        throw DbError("The statement is empty.", storeFileOf(db_));
 }
 
 void execute(sqlite3* db, const QString& sql)
@@ -26,9 +26,9 @@ void execute(sqlite3* db, const QString& sql)
     char* error = nullptr;
     const int rc = sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &error);
     if (rc != SQLITE_OK) {
-        const QString message = QString::fromUtf8(error ? error : sqlite3_errmsg(db));
+        const QString description = QString::fromUtf8(error ? error : sqlite3_errmsg(db));
         sqlite3_free(error);
-        throw DbError(message, rc);
+        throw DbError(description, storeFileOf(db), rc);
     }
 }
 
@@ -81,7 +81,7 @@ void Statement::bind(int index, const QVariant& value)
         }
     }
     if (rc != SQLITE_OK)
-        throw DbError(QString::fromUtf8(sqlite3_errmsg(db_)), rc);
+        throw engineError(db_, rc);
 }
 
 bool Statement::step()
@@ -92,9 +92,9 @@ bool Statement::step()
     if (rc == SQLITE_DONE)
         return false;
     // With prepare_v2 the step result is the specific code; the message is the engine's.
-    const QString message = QString::fromUtf8(sqlite3_errmsg(db_));
+    const DbError error = engineError(db_, rc);
     sqlite3_reset(stmt_);
-    throw DbError(message, rc);
+    throw error;
 }
 
 void Statement::reset()

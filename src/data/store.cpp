@@ -40,7 +40,7 @@ void ConnectDictionary(ConnectionHandle& connection, const QString& path)
 {
     // Release first: a failed open must not leave the old store in use.
     connection.reset();
-    connection = std::make_shared<Connection>(Connection::makeConnectionString(path, kStorePassword));
+    connection = std::make_shared<Connection>(path, kStorePassword);
 }
 
 void ConnectInterpretation(ConnectionHandle& connection, QString& path)

@@ -4,6 +4,7 @@
 // LUNE_CONTENT_DIR points the checks at another copy of the sources (an edited
 // batch before it goes into content/); by default they read the repository's.
 #include "data/store.h"
+#include "sourcetext.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,7 +13,6 @@
 #include <QSet>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QStringDecoder>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <QtTest>
@@ -99,56 +99,45 @@ void checkField(Source& source, int line, const QString& name, const QString& va
 }
 
 // Reads a source strictly: UTF-8 without byte-order mark, LF line ends, a final
-// LF, no blank lines, exactly one tab a line.
+// LF, no blank lines, exactly one tab a line. Lines come from lunestore's reader.
 Source readSource(const Format& format)
 {
     Source source;
     source.path = QDir(contentDir()).filePath(format.file);
-    QFile file(source.path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        source.problems << QStringLiteral("%1: cannot read: %2").arg(source.path, file.errorString());
+    const lune::storetool::SourceText text = lune::storetool::readSourceText(source.path);
+    if (!text.readError.isEmpty()) {
+        source.problems << QStringLiteral("%1: cannot read: %2").arg(source.path, text.readError);
         return source;
     }
-    const QByteArray bytes = file.readAll();
-    if (bytes.isEmpty()) {
+    if (text.size == 0) {
         source.problems << QStringLiteral("%1: the file is empty").arg(source.path);
         return source;
     }
-    if (bytes.startsWith("\xEF\xBB\xBF"))
+    if (text.byteOrderMark)
         source.problems << source.at(1) + QStringLiteral(": starts with a byte-order mark");
+    if (!text.lines.empty() && !text.finalLineFeed)
+        source.problems << source.at(text.lines.back().number) + QStringLiteral(": the last line has no line feed");
 
-    QList<QByteArray> lines = bytes.split('\n');
-    if (lines.last().isEmpty())
-        lines.removeLast();  // the final LF
-    else
-        source.problems << source.at(lines.size()) + QStringLiteral(": the last line has no line feed");
-
-    for (int i = 0; i < lines.size(); ++i) {
-        const int number = i + 1;
+    for (const lune::storetool::SourceLine& line : text.lines) {
+        const int number = line.number;
         const auto problem = [&](const QString& what) { source.problems << source.at(number) + QStringLiteral(": ") + what; };
-        QByteArray raw = lines[i];
-        if (i == 0 && raw.startsWith("\xEF\xBB\xBF"))
-            raw.remove(0, 3);
-        if (raw.endsWith('\r'))
+        if (line.raw.endsWith('\r'))
             problem(QStringLiteral("CR LF line end; the sources use LF only"));
-        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-        const QString text = decoder.decode(raw);
-        if (decoder.hasError()) {
+        if (line.invalidUtf8) {
             problem(QStringLiteral("invalid UTF-8"));
             continue;
         }
-        if (text.isEmpty()) {
+        if (line.text.isEmpty()) {
             problem(QStringLiteral("empty line"));
             continue;
         }
-        const QStringList fields = text.split(QLatin1Char('\t'));
-        if (fields.size() != 2) {
-            problem(QStringLiteral("expected exactly one tab, found %1").arg(fields.size() - 1));
+        if (line.fields.size() != 2) {
+            problem(QStringLiteral("expected exactly one tab, found %1").arg(line.fields.size() - 1));
             continue;
         }
-        checkField(source, number, format.firstName, fields[0], format.firstMax);
-        checkField(source, number, format.secondName, fields[1], format.secondMax);
-        source.rows.push_back({fields[0], fields[1], number});
+        checkField(source, number, format.firstName, line.fields[0], format.firstMax);
+        checkField(source, number, format.secondName, line.fields[1], format.secondMax);
+        source.rows.push_back({line.fields[0], line.fields[1], number});
     }
     return source;
 }

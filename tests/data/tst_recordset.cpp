@@ -71,6 +71,12 @@ private slots:
     void readOnlyStatements();
     void missingTableOrField_data();
     void missingTableOrField();
+    void filtersAgreeAcrossKinds_data();
+    void filtersAgreeAcrossKinds();
+    void longFilters();
+    void valuesKeepTheirTypes();
+    void sortedWalkWithScatteredIds();
+    void pageCacheLeftAsFound();
 
 private:
     QString storePath(Store store) const;
@@ -689,6 +695,232 @@ void TestRecordset::missingTableOrField()
     RecordsetHandle rs;
     QCOMPARE(errorOf([&] { QueryInterpretation(rs, connection, statement); }), message);
     QVERIFY(!rs);
+}
+
+void TestRecordset::filtersAgreeAcrossKinds_data()
+{
+    QTest::addColumn<Store>("store");
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<QList<int>>("ids");
+
+    // Keywords 8, 9 and 10 are added by the test: "3", "3.0" and "äpfel".
+    const auto kw = [](const char* name, const QString& filter, QList<int> ids) {
+        QTest::newRow(name) << Store::Keywords << filter << ids;
+    };
+    kw("integer", QStringLiteral("Id=3"), {3});
+    kw("text of an integer", QStringLiteral("Id='3'"), {3});
+    kw("blank before the digits", QStringLiteral("Id=' 3'"), {3});
+    kw("blanks around the digits", QStringLiteral("Id='  3 '"), {3});
+    kw("leading zero", QStringLiteral("Id='03'"), {3});
+    kw("plus sign", QStringLiteral("Id='+3'"), {3});
+    kw("text of a real", QStringLiteral("Id='3.0'"), {3});
+    kw("exponent", QStringLiteral("Id='0.3e1'"), {3});
+    kw("real", QStringLiteral("Id=3.0"), {3});
+    kw("real with fraction", QStringLiteral("Id=3.5"), {});
+    kw("text after the digits", QStringLiteral("Id='3x'"), {});
+    kw("hexadecimal", QStringLiteral("Id='0x3'"), {});
+    kw("empty text on a number", QStringLiteral("Id=''"), {});
+    kw("beyond 64 bits", QStringLiteral("Id=99999999999999999999"), {});
+    kw("keyword, other case", QStringLiteral("Keyword='MOON'"), {4});
+    kw("keyword by number", QStringLiteral("Keyword=3"), {8});
+    kw("keyword by real", QStringLiteral("Keyword=3.0"), {9});
+    kw("keyword, text of a number", QStringLiteral("Keyword='3'"), {8});
+    kw("keyword, blank before", QStringLiteral("Keyword=' 3'"), {});
+    kw("keyword, leading zero", QStringLiteral("Keyword='03'"), {});
+    kw("only ASCII letters fold", QStringLiteral("Keyword='ÄPFEL'"), {});
+    kw("non-ASCII as written", QStringLiteral("Keyword='äPFEL'"), {10});
+    kw("binary text column, other case", QStringLiteral("Description='FROZEN EMOTION.'"), {7});
+
+    const auto jn = [](const char* name, const QString& filter, QList<int> ids) {
+        QTest::newRow(name) << Store::Journal << filter << ids;
+    };
+    jn("year", QStringLiteral("Year=2024"), {1, 3, 5});
+    jn("year as text", QStringLiteral("Year='2024'"), {1, 3, 5});
+    jn("year as text with blanks", QStringLiteral("Year=' 2024 '"), {1, 3, 5});
+    jn("year as real", QStringLiteral("Year=2024.0"), {1, 3, 5});
+    jn("day as exponent", QStringLiteral("Day='2e0'"), {2, 3});
+    jn("month, not a number", QStringLiteral("Month='March'"), {});
+    jn("name, other case", QStringLiteral("JournalName='FALLING'"), {4});
+    jn("name with apostrophe", QStringLiteral("JournalName='anna''s garden'"), {3});
+}
+
+void TestRecordset::filtersAgreeAcrossKinds()
+{
+    QFETCH(Store, store);
+    QFETCH(QString, filter);
+    QFETCH(QList<int>, ids);
+
+    if (store == Store::Keywords) {
+        RecordsetHandle writer = open(store, kSelectKeywords);
+        for (const QString& keyword : {QStringLiteral("3"), QStringLiteral("3.0"), QStringLiteral("äpfel")}) {
+            writer->AddNew();
+            writer->setValue(QStringLiteral("Keyword"), keyword);
+            writer->Update();
+        }
+    }
+    const QString table = store == Store::Keywords ? kKeywordsTable : kJournalTable;
+    // The simple form is updatable and filters in the store; DISTINCT makes the
+    // same rows read-only, filtered in memory.
+    const QString updatable = QStringLiteral("SELECT * FROM %1 ORDER BY Id").arg(table);
+    const QString readOnly = QStringLiteral("SELECT DISTINCT * FROM %1 ORDER BY Id").arg(table);
+
+    for (const QString& statement : {updatable, readOnly}) {
+        RecordsetHandle rs = open(store, statement);
+        QCOMPARE(rs->isReadOnly(), statement == readOnly);
+        rs->setFilter(filter);
+        QList<int> seen;
+        for (; !rs->Eof(); rs->MoveNext())
+            seen << rs->value(QStringLiteral("Id")).toInt();
+        QVERIFY2(seen == ids, qPrintable(statement + QStringLiteral(": ") + QString::number(seen.size())
+                                         + QStringLiteral(" records")));
+    }
+}
+
+void TestRecordset::longFilters()
+{
+    // Far longer than a regular expression's stack allowed.
+    const QString longKeyword = QStringLiteral("night sky ") + QString(30000, QLatin1Char('*'))
+        + QStringLiteral(" o'clock");
+    RecordsetHandle writer = open(Store::Keywords, kSelectKeywords);
+    writer->AddNew();
+    writer->setValue(QStringLiteral("Keyword"), longKeyword);
+    writer->setValue(QStringLiteral("Description"), QStringLiteral("Long."));
+    writer->Update();
+
+    for (const QString& statement : {kSelectKeywords, QStringLiteral("SELECT DISTINCT * FROM tblKeywords")}) {
+        RecordsetHandle rs = open(Store::Keywords, statement);
+        rs->setFilter(keywordFilter(longKeyword.toUpper()));
+        QCOMPARE(rs->RecordCount(), 1);
+        QCOMPARE(rs->value(QStringLiteral("Keyword")).toString(), longKeyword);
+
+        rs->setFilter(keywordFilter(QString(1 << 20, QLatin1Char('z'))));
+        QCOMPARE(rs->RecordCount(), 0);
+    }
+
+    // A message quotes only the head of what it was given.
+    RecordsetHandle rs = open(Store::Keywords, kSelectKeywords);
+    const QString unclosed = QStringLiteral("Keyword='") + QString(1 << 20, QLatin1Char('z'));
+    QString error = errorOf([&] { rs->setFilter(unclosed); });
+    QVERIFY2(error.startsWith(QStringLiteral("The filter \"Keyword='zzz")), qPrintable(error));
+    QVERIFY2(error.size() < 200, qPrintable(QString::number(error.size())));
+    error = errorOf([&] { rs->setFilter(QString(1 << 20, QLatin1Char('F')) + QStringLiteral("=1")); });
+    QVERIFY2(error.startsWith(QStringLiteral("no such column: FFF")), qPrintable(error.left(100)));
+    QVERIFY2(error.size() < 200, qPrintable(QString::number(error.size())));
+    error = errorOf([&] { rs->value(QString(1 << 20, QLatin1Char('F'))); });
+    QVERIFY2(error.size() < 200, qPrintable(QString::number(error.size())));
+}
+
+void TestRecordset::valuesKeepTheirTypes()
+{
+    // What a walk reads back is what was stored, type and all: NULL, integers of
+    // any size, reals, a NUL inside a text, and a text larger than a block of rows.
+    const QString longText = QString(3 << 20, QChar(0x263D));  // 9 MB of UTF-8
+    const QString withNul = QStringLiteral("a") + QChar(0) + QStringLiteral("b");
+    const QList<QVariantList> rows = {
+        {qlonglong(std::numeric_limits<qint64>::max()), qlonglong(-5), 2.5, withNul, QString()},
+        {qlonglong(std::numeric_limits<qint64>::min()), QVariant(), 0, QStringLiteral("Träume"), longText},
+        {2024, 1, 1, QString(), QStringLiteral("after the long one")},
+    };
+    const QStringList fields = {QStringLiteral("Year"), QStringLiteral("Month"), QStringLiteral("Day"),
+                                QStringLiteral("JournalName"), QStringLiteral("JournalText")};
+
+    RecordsetHandle writer = open(Store::EmptyJournal, kSelectJournal);
+    for (const QVariantList& row : rows) {
+        writer->AddNew();
+        for (int f = 0; f < fields.size(); ++f)
+            writer->setValue(fields[f], row[f]);
+        writer->Update();
+    }
+
+    for (const QString& statement : {QStringLiteral("SELECT * FROM tblDreams ORDER BY Id"),
+                                     QStringLiteral("SELECT * FROM tblDreams"),
+                                     QStringLiteral("SELECT DISTINCT * FROM tblDreams ORDER BY Id")}) {
+        RecordsetHandle rs = open(Store::EmptyJournal, statement);
+        QCOMPARE(rs->RecordCount(), rows.size());
+        for (const QVariantList& row : rows) {
+            for (int f = 0; f < fields.size(); ++f) {
+                const QVariant stored = rs->value(fields[f]);
+                const QVariant& given = row[f];
+                if (given.isNull() && given.typeId() != QMetaType::QString) {
+                    QVERIFY2(stored.isNull(), qPrintable(fields[f]));
+                    continue;
+                }
+                if (given.typeId() == QMetaType::Double) {
+                    QCOMPARE(stored.typeId(), int(QMetaType::Double));
+                    QCOMPARE(stored.toDouble(), given.toDouble());
+                } else if (given.typeId() == QMetaType::QString) {
+                    QCOMPARE(stored.typeId(), int(QMetaType::QString));
+                    QCOMPARE(stored.toString(), given.toString());
+                } else {
+                    QCOMPARE(stored.typeId(), int(QMetaType::LongLong));
+                    QCOMPARE(stored.toLongLong(), given.toLongLong());
+                }
+            }
+            rs->MoveNext();
+        }
+        QVERIFY(rs->Eof());
+    }
+}
+
+void TestRecordset::sortedWalkWithScatteredIds()
+{
+    // Ids far apart, as after many deletions or an import that set them.
+    {
+        ConnectionHandle connection;
+        ConnectDictionary(connection, storePath(Store::Keywords));
+        connection->exec(QStringLiteral("INSERT INTO tblKeywords (Id, Keyword, Description) "
+                                        "VALUES (5000000, 'Aardvark', 'Far.'), (-3, 'zzz', 'Below.')"));
+    }
+    QStringList expected = keywordsInOrder();
+    expected.prepend(QStringLiteral("Aardvark"));
+    expected.append(QStringLiteral("zzz"));
+
+    RecordsetHandle rs = open(Store::Keywords, kSelectKeywords);
+    QStringList seen;
+    QList<qlonglong> ids;
+    for (; !rs->Eof(); rs->MoveNext()) {
+        seen << rs->value(QStringLiteral("Keyword")).toString();
+        ids << rs->value(QStringLiteral("Id")).toLongLong();
+    }
+    QCOMPARE(seen, expected);
+    QCOMPARE(ids.first(), 5000000);
+    QCOMPARE(ids.last(), -3);
+
+    // The far rows can be changed and deleted like any other.
+    rs->MoveFirst();
+    rs->setValue(QStringLiteral("Description"), QStringLiteral("Changed."));
+    rs->Update();
+    rs->setFilter(QStringLiteral("Id=-3"));
+    rs->Delete();
+    RecordsetHandle check = open(Store::Keywords, kSelectKeywords);
+    QCOMPARE(check->RecordCount(), 8);
+    QCOMPARE(check->value(QStringLiteral("Description")).toString(), QStringLiteral("Changed."));
+}
+
+void TestRecordset::pageCacheLeftAsFound()
+{
+    // A whole-table read keeps the engine's page cache small while it runs, then
+    // gives the connection its own setting back.
+    ConnectionHandle connection;
+    ConnectDictionary(connection, storePath(Store::Keywords));
+    const auto cacheSize = [&] {
+        Statement pragma(connection->handle(), QStringLiteral("PRAGMA cache_size"));
+        pragma.step();
+        return pragma.columnInt64(0);
+    };
+    QCOMPARE(cacheSize(), -2000);  // the engine's default: nothing set on open
+    connection->exec(QStringLiteral("PRAGMA cache_size = -1234"));
+    for (const QString& statement : {kSelectKeywords, QStringLiteral("SELECT * FROM tblKeywords")}) {
+        RecordsetHandle rs;
+        QueryDictionary(rs, connection, statement);
+        QCOMPARE(rs->RecordCount(), 7);
+        rs->setFilter(QStringLiteral("Keyword='moon'"));
+        QCOMPARE(rs->RecordCount(), 1);
+        rs->setFilter(QString());
+        rs->Requery();
+        QCOMPARE(rs->RecordCount(), 7);
+        QCOMPARE(cacheSize(), -1234);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestRecordset)

@@ -2,12 +2,17 @@
 
 #include "data/statement.h"
 #include "data/store.h"
+#include "storebuilder.h"
 
 #include <QCryptographicHash>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <cstdio>
+#include <new>
+#include <unistd.h>
 
 using namespace lune::data;
 
@@ -70,6 +75,13 @@ private slots:
     void updateFileReadable();
     void usageErrors_data();
     void usageErrors();
+    void sourcesWithoutRows_data();
+    void sourcesWithoutRows();
+    void folderNamedLikeTheOutput_data();
+    void folderNamedLikeTheOutput();
+    void temporariesOfKilledRuns();
+    void everyFailureIsReported_data();
+    void everyFailureIsReported();
 
 private:
     QString path(const QString& name) const { return dir_->filePath(name); }
@@ -240,6 +252,13 @@ void TestStoreTool::malformedSource_data()
         << QStringLiteral("keyword \"Apple\" already given on line 1");
     QTest::newRow("update, empty description") << QStringLiteral("update") << good + "owl\t\n" << 2
                                                 << QStringLiteral("field 2 is empty");
+    QTest::newRow("NUL in a key") << dictionary << good + QByteArray("mo\0on\thttps://m\n", 14) << 2
+                                  << QStringLiteral("NUL character found");
+    QTest::newRow("NUL in a description") << QStringLiteral("keywords")
+                                          << good + QByteArray("owl\tWis\0dom.\n", 14) << 2
+                                          << QStringLiteral("NUL character found");
+    QTest::newRow("update, NUL alone") << QStringLiteral("update") << QByteArray("owl\t\0\n", 6) << 1
+                                       << QStringLiteral("NUL character found");
 }
 
 void TestStoreTool::malformedSource()
@@ -332,6 +351,161 @@ void TestStoreTool::usageErrors()
     QCOMPARE(result.exitCode, exitCode);
     QVERIFY2(result.err.contains(message), qPrintable(result.err));
     QVERIFY(!QFileInfo::exists(path(QStringLiteral("OUT"))));
+}
+
+void TestStoreTool::sourcesWithoutRows_data()
+{
+    QTest::addColumn<QStringList>("command");  // SRC and OUT are replaced by the test
+    QTest::addColumn<QByteArray>("content");
+
+    const QStringList commands[] = {
+        {QStringLiteral("dictionary"), QStringLiteral("SRC"), QStringLiteral("OUT")},
+        {QStringLiteral("update"), QStringLiteral("SRC"), QStringLiteral("OUT")},
+        {QStringLiteral("keywords"), QStringLiteral("SRC"), QStringLiteral("OUT")},
+        {QStringLiteral("keywords"), QStringLiteral("SRC"), QStringLiteral("OUT"), QStringLiteral("--if-missing")},
+    };
+    const std::pair<const char*, QByteArray> contents[] = {
+        {"empty", QByteArray()},
+        {"blank lines", QByteArray("\n  \n\t \n")},
+        {"byte-order mark only", QByteArray("\xEF\xBB\xBF")},
+        {"byte-order mark and a blank line", QByteArray("\xEF\xBB\xBF \n")},
+    };
+    for (const QStringList& command : commands) {
+        for (const auto& [name, content] : contents)
+            QTest::addRow("%s, %s", qPrintable(command.join(QLatin1Char(' '))), name) << command << content;
+    }
+}
+
+void TestStoreTool::sourcesWithoutRows()
+{
+    QFETCH(QStringList, command);
+    QFETCH(QByteArray, content);
+
+    const QString good = writeSource(QStringLiteral("good.tsv"), "apple\thttps://a\n");
+    const QString empty = writeSource(QStringLiteral("empty.tsv"), content);
+    const QString out = path(QStringLiteral("existing.out"));
+    QStringList args = command;
+    args.replaceInStrings(QStringLiteral("SRC"), good).replaceInStrings(QStringLiteral("OUT"), out);
+    QCOMPARE(lunestore(args).exitCode, 0);
+    const QByteArray before = digest(out);
+
+    args = command;
+    args.replaceInStrings(QStringLiteral("SRC"), empty).replaceInStrings(QStringLiteral("OUT"), out);
+    Result result = lunestore(args);
+    QCOMPARE(result.exitCode, 1);
+    QVERIFY2(result.err.contains(empty + QStringLiteral(": no rows")), qPrintable(result.err));
+    QCOMPARE(digest(out), before);
+
+    // Nor is a new store made from it.
+    const QString fresh = path(QStringLiteral("fresh.out"));
+    args = command;
+    args.replaceInStrings(QStringLiteral("SRC"), empty).replaceInStrings(QStringLiteral("OUT"), fresh);
+    result = lunestore(args);
+    QCOMPARE(result.exitCode, 1);
+    QVERIFY(!QFileInfo::exists(fresh));
+    QCOMPARE(QDir(dir_->path()).entryList({QStringLiteral("*.out*")}, QDir::Files),
+             QStringList{QStringLiteral("existing.out")});
+}
+
+void TestStoreTool::folderNamedLikeTheOutput_data()
+{
+    QTest::addColumn<QStringList>("command");  // OUT is appended by the test
+    QTest::newRow("journal, if missing") << QStringList{QStringLiteral("journal"), QStringLiteral("--if-missing")};
+    QTest::newRow("journal") << QStringList{QStringLiteral("journal")};
+    QTest::newRow("keywords, if missing")
+        << QStringList{QStringLiteral("keywords"), QStringLiteral("SRC"), QStringLiteral("--if-missing")};
+    QTest::newRow("dictionary") << QStringList{QStringLiteral("dictionary"), QStringLiteral("SRC")};
+    QTest::newRow("update") << QStringList{QStringLiteral("update"), QStringLiteral("SRC")};
+}
+
+void TestStoreTool::folderNamedLikeTheOutput()
+{
+    QFETCH(QStringList, command);
+    const QString source = writeSource(QStringLiteral("src.tsv"), "owl\tWisdom.\n");
+    const QString out = path(QStringLiteral("Dreams.dll"));
+    QVERIFY(QDir().mkpath(out + QStringLiteral("/inside")));
+    command.replaceInStrings(QStringLiteral("SRC"), source);
+    command.insert(command.indexOf(QStringLiteral("--if-missing")) < 0 ? command.size() : command.size() - 1, out);
+
+    const Result result = lunestore(command);
+    QCOMPARE(result.exitCode, 1);
+    QVERIFY2(result.err.contains(out + QStringLiteral(": is a folder")), qPrintable(result.err));
+    QVERIFY2(!result.out.contains(QStringLiteral("kept")), qPrintable(result.out));
+    QVERIFY(QFileInfo(out + QStringLiteral("/inside")).isDir());  // untouched
+    QCOMPARE(QDir(dir_->path()).entryList(QDir::Files), QStringList{QStringLiteral("src.tsv")});
+}
+
+void TestStoreTool::temporariesOfKilledRuns()
+{
+    // The pid of a process that has ended.
+    QProcess ended;
+    ended.start(QStringLiteral(LUNESTORE_PATH), {});
+    QVERIFY(ended.waitForStarted());
+    const qint64 gone = ended.processId();
+    QVERIFY(ended.waitForFinished());
+    const qint64 alive = QCoreApplication::applicationPid();
+
+    const QByteArray big(1 << 20, 'x');
+    const QStringList stale = {QStringLiteral("dream.dll.tmp-%1").arg(gone),
+                               QStringLiteral("dream.dll.tmp-%1-journal").arg(gone)};
+    const QStringList kept = {QStringLiteral("dream.dll.tmp-%1").arg(alive),  // a run still going
+                              QStringLiteral("dream.dll.tmp-12x"), QStringLiteral("dream.dll.tmp-"),
+                              QStringLiteral("other.dll.tmp-%1").arg(gone), QStringLiteral("dream.dll.bak")};
+    for (const QString& name : stale + kept)
+        QVERIFY(!writeSource(name, big).isEmpty());
+
+    const QString source = writeSource(QStringLiteral("dream.tsv"), "moon\thttps://m\n");
+    QCOMPARE(lunestore({QStringLiteral("dictionary"), source, path(QStringLiteral("dream.dll"))}).exitCode, 0);
+    for (const QString& name : stale)
+        QVERIFY2(!QFileInfo::exists(path(name)), qPrintable(name));
+    for (const QString& name : kept)
+        QVERIFY2(QFileInfo(path(name)).size() == big.size(), qPrintable(name));
+    QCOMPARE(lune::storetool::removeStaleTemporaries(path(QStringLiteral("dream.dll"))), 0);
+}
+
+void TestStoreTool::everyFailureIsReported_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("success") << 0 << 0 << QString();
+    QTest::newRow("own error") << 1 << 1 << QStringLiteral("lunestore: out.dll: cannot write\n");
+    QTest::newRow("store error") << 2 << 1 << QStringLiteral("lunestore: disk I/O error\n/x/out.dll\n");
+    QTest::newRow("standard error") << 3 << 1 << QStringLiteral("lunestore: std::bad_alloc\n");
+    QTest::newRow("anything else") << 4 << 1 << QStringLiteral("lunestore: failed for an unknown reason\n");
+}
+
+void TestStoreTool::everyFailureIsReported()
+{
+    QFETCH(int, kind);
+    QFETCH(int, exitCode);
+    QFETCH(QString, message);
+
+    std::FILE* err = std::tmpfile();
+    QVERIFY(err);
+    const int code = lune::storetool::reportFailures(
+        [kind]() -> int {
+            switch (kind) {
+            case 1:
+                throw lune::storetool::BuildError(QStringLiteral("out.dll: cannot write"));
+            case 2:
+                throw DbError("disk I/O error", QStringLiteral("/x/out.dll"), 10);
+            case 3:
+                throw std::bad_alloc();
+            case 4:
+                throw 42;
+            default:
+                return 0;
+            }
+        },
+        err);
+    std::rewind(err);
+    char buffer[256] = {};
+    const std::size_t read = std::fread(buffer, 1, sizeof buffer - 1, err);
+    std::fclose(err);
+    QCOMPARE(code, exitCode);
+    QCOMPARE(QString::fromUtf8(buffer, qsizetype(read)), message);
 }
 
 QTEST_GUILESS_MAIN(TestStoreTool)

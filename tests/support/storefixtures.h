@@ -1,6 +1,7 @@
 #pragma once
 
-// Small stores for the store-layer tests, made with lunestore's own code.
+// Small stores for the store-layer tests, made with lunestore's own code and the
+// schema it uses (data/schema.h).
 
 #include "data/connection.h"
 #include "data/schema.h"
@@ -62,7 +63,7 @@ inline void makeJournal(const QString& path, bool withEntries = true)
     if (!withEntries)
         return;
     using namespace lune::data;
-    Connection connection(Connection::makeConnectionString(path, kStorePassword));
+    Connection connection(path, kStorePassword);
     Statement insert(connection.handle(),
                      QStringLiteral("INSERT INTO tblDreams (Year, Month, Day, JournalName, JournalText) "
                                     "VALUES (?1, ?2, ?3, ?4, ?5)"));
