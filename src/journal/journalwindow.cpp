@@ -346,8 +346,9 @@ void JournalWindow::onLoad()
     try {
         LoadJournalTree(true);
     } catch (const std::exception &e) {
-        // Without its journal the window has nothing to offer: say why, then close it.
-        reportError(this, QString::fromUtf8(e.what()) + QLatin1Char('\r') + journalStorePath());
+        // Without its journal the window has nothing to offer: say why (the store
+        // error names the file), then close it.
+        reportError(this, QString::fromUtf8(e.what()));
         QMetaObject::invokeMethod(
             this, [this] { ignoringErrors([this] { unload(); }); }, Qt::QueuedConnection);
         return;

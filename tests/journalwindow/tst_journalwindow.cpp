@@ -1096,7 +1096,7 @@ void TestJournalWindow::storeFailureKeepsTheEdit()
     }
 
     const auto &last = fake->shown.last();
-    QCOMPARE(last.text, QStringLiteral("the disk refused the write"));
+    QCOMPARE(last.text, QStringLiteral("the disk refused the write\n") + journal);
     QCOMPARE(last.icon, MsgIcon::Critical);
     // Nothing switched as if it had worked; the tree shows what the store holds.
     QCOMPARE(state(), before);
@@ -1164,7 +1164,7 @@ void TestJournalWindow::damagedJournal()
 
     open();
     QCOMPARE(fake->shown.size(), 1);
-    QCOMPARE(fake->shown[0].text, description + QLatin1Char('\r') + journal);
+    QCOMPARE(fake->shown[0].text, description + QLatin1Char('\n') + journal);
     QCOMPARE(fake->shown[0].icon, MsgIcon::Critical);
     QCOMPARE(fake->shown[0].caption, QStringLiteral("Lune Dream"));
     flushDeletes();
