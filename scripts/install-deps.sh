@@ -10,6 +10,7 @@ packages=(
   libsqlcipher-dev sqlcipher
   libbenchmark-dev
   xvfb xauth
+  libxcb1-dev
 )
 
 missing=()
