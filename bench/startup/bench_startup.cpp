@@ -7,7 +7,8 @@
 //    no OpenGL context is ever made, so only this mode shows what a real display
 //    pays.
 // Peak memory is the child's peak resident set (wait4). Each child gets fresh
-// settings and runtime folders, so the update reminder never waits for an answer.
+// settings, cache and runtime folders, so the update reminder never waits for an
+// answer and no instance lock is shared.
 #include <benchmark/benchmark.h>
 
 #include <xcb/xcb.h>
@@ -66,6 +67,7 @@ pid_t spawn(const char *path, const char *platform, const std::string &home,
         setenv("QT_QPA_PLATFORM", platform, 1);
         setenv("XDG_CONFIG_HOME", home.c_str(), 1);
         setenv("XDG_RUNTIME_DIR", home.c_str(), 1);
+        setenv("XDG_CACHE_HOME", home.c_str(), 1);
         if (!display.empty())
             setenv("DISPLAY", display.c_str(), 1);
         // Qt's chatter (the offscreen plugin's hints) would drown the table;

@@ -6,6 +6,9 @@
 #include "platform/application.h"
 #include "platform/guard.h"
 #include "platform/platform.h"
+#include "platform/qtplatform.h"
+
+#include <QTimer>
 
 namespace lune {
 
@@ -30,16 +33,24 @@ void configureApplication()
     QGuiApplication::setDesktopFileName(QStringLiteral("lunedream"));
 }
 
-int runLuneDream(int argc, char **argv)
+int runLuneDream(int argc, char **argv, const std::function<void()> &whenShown)
 {
-    // The embedded browser shares the GL context with the widgets.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // No OpenGL at start: Qt::AA_ShareOpenGLContexts (or linking WebEngine into
+    // the executable) makes Qt create a global GL context before the first
+    // window, loading Mesa at a cost of about 50 ms and 60 MiB. The meaning
+    // viewer, on its first request for a web view and before it loads the
+    // web-view module, creates that share context itself: a QOpenGLContext
+    // with QSurfaceFormat::defaultFormat(), create(), then
+    // qt_gl_set_global_share_context(), released in a qAddPostRoutine.
     Application app(argc, argv);
+    setPlatform(std::make_unique<QtPlatform>());
     configureApplication();
 
     auto launcher = startUp();
     if (!launcher)
         return 0;
+    if (whenShown)
+        QTimer::singleShot(0, &app, whenShown);
     return app.exec();
 }
 
