@@ -10,7 +10,7 @@ packages=(
   libsqlcipher-dev sqlcipher
   libbenchmark-dev
   xvfb xauth
-  libxcb1-dev
+  libxcb1-dev libfontconfig-dev
 )
 
 missing=()

@@ -8,7 +8,16 @@
 #include "platform/platform.h"
 #include "platform/qtplatform.h"
 
+#include <QIcon>
+#include <QPainter>
+#include <QPixmap>
+#include <QSvgRenderer>
 #include <QTimer>
+
+#include <fontconfig/fontconfig.h>
+
+#include <system_error>
+#include <thread>
 
 namespace lune {
 
@@ -25,11 +34,29 @@ std::unique_ptr<Launcher> startUp()
     return launcher;
 }
 
+// The program's icon at the sizes a desktop asks for, from one reading of the
+// picture: an SVG icon would read it again for every size the window system
+// takes, before the first window can show.
+static QIcon programIcon()
+{
+    QSvgRenderer renderer(QStringLiteral(":/images/lunedream.svg"));
+    QIcon icon;
+    for (int side : {16, 24, 32, 48, 64}) {
+        QPixmap pixmap(side, side);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        renderer.render(&painter);
+        painter.end();
+        icon.addPixmap(pixmap);
+    }
+    return icon;
+}
+
 void configureApplication()
 {
     QCoreApplication::setApplicationName(kAppTitle);
     QCoreApplication::setOrganizationName(kAppTitle);
-    QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/images/lunedream.svg")));
+    QGuiApplication::setWindowIcon(programIcon());
     QGuiApplication::setDesktopFileName(QStringLiteral("lunedream"));
 }
 
@@ -42,7 +69,18 @@ int runLuneDream(int argc, char **argv, const std::function<void()> &whenShown)
     // web-view module, creates that share context itself: a QOpenGLContext
     // with QSurfaceFormat::defaultFormat(), create(), then
     // qt_gl_set_global_share_context(), released in a qAddPostRoutine.
+    // Reading the font configuration costs a few milliseconds before the first
+    // text can be measured. It runs beside the connection to the display,
+    // which mostly waits for the display server; nothing else runs meanwhile.
+    std::thread fontSetUp;
+    try {
+        fontSetUp = std::thread([] { FcInit(); });
+    } catch (const std::system_error &) {
+        // No thread: the first text reads it instead.
+    }
     Application app(argc, argv);
+    if (fontSetUp.joinable())
+        fontSetUp.join();
     setPlatform(std::make_unique<QtPlatform>());
     configureApplication();
 

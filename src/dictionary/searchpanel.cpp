@@ -1,6 +1,6 @@
 #include "searchpanel.h"
 
-#include "data/store.h"
+#include "dictionary.h"
 #include "platform/twips.h"
 
 #include <QButtonGroup>
@@ -78,21 +78,11 @@ SearchPanel::SearchPanel(QWidget *parent)
 
 void FillAllKeys(QTreeWidget *list)
 {
-    data::ConnectionHandle connection;
-    data::RecordsetHandle keys;
-    data::ConnectDictionary(connection, data::StorePath(data::kDictionaryFile));
-    data::QueryDictionary(keys, connection, data::kSelectDictionary);
-    // Counted walk, table order.
-    const int count = keys->RecordCount();
+    const QStringList keys = dictionary::allKeys();
     QList<QTreeWidgetItem *> items;
-    items.reserve(count);
-    if (count != 0) {
-        keys->MoveFirst();
-        for (int i = 0; i < count; ++i) {
-            items.append(new QTreeWidgetItem(QStringList{keys->value(QStringLiteral("Key")).toString()}));
-            keys->MoveNext();
-        }
-    }
+    items.reserve(keys.size());
+    for (const QString &key : keys)
+        items.append(new QTreeWidgetItem(QStringList{key}));
     list->addTopLevelItems(items);
 }
 
