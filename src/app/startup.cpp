@@ -9,6 +9,9 @@
 #include "platform/qtplatform.h"
 
 #include <QIcon>
+#include <QIconEngine>
+#include <QPointer>
+#include <QProxyStyle>
 #include <QPainter>
 #include <QPixmap>
 #include <QSvgRenderer>
@@ -33,6 +36,70 @@ std::unique_ptr<Launcher> startUp()
     launcher->showMaximized();
     return launcher;
 }
+
+namespace {
+
+// A standard icon read from the style when it is first drawn or measured.
+class DeferredStandardIcon : public QIconEngine
+{
+public:
+    DeferredStandardIcon(QStyle *style, QStyle::StandardPixmap which)
+        : m_style(style), m_which(which)
+    {
+    }
+
+    void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        icon().paint(painter, rect, Qt::AlignCenter, mode, state);
+    }
+    QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return icon().pixmap(size, mode, state);
+    }
+    QSize actualSize(const QSize &size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return icon().actualSize(size, mode, state);
+    }
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override
+    {
+        return icon().availableSizes(mode, state);
+    }
+    QIconEngine *clone() const override { return new DeferredStandardIcon(m_style, m_which); }
+    QString key() const override { return QStringLiteral("DeferredStandardIcon"); }
+
+private:
+    const QIcon &icon()
+    {
+        if (!m_loaded && m_style) {
+            m_icon = m_style->standardIcon(m_which);
+            m_loaded = true;
+        }
+        return m_icon;
+    }
+
+    QPointer<QStyle> m_style;
+    QStyle::StandardPixmap m_which;
+    QIcon m_icon;
+    bool m_loaded = false;
+};
+
+// The desktop's style, except that the menu bar's overflow button gets its
+// icon only when it is drawn: reading it when the menu bar is made loads every
+// image-format plugin before the launcher shows, and with two menus the button
+// hardly ever appears.
+class ProgramStyle : public QProxyStyle
+{
+public:
+    QIcon standardIcon(StandardPixmap which, const QStyleOption *option,
+                       const QWidget *widget) const override
+    {
+        if (which == SP_ToolBarHorizontalExtensionButton || which == SP_ToolBarVerticalExtensionButton)
+            return QIcon(new DeferredStandardIcon(baseStyle(), which));
+        return QProxyStyle::standardIcon(which, option, widget);
+    }
+};
+
+} // namespace
 
 // The program's icon at the sizes a desktop asks for, from one reading of the
 // picture: an SVG icon would read it again for every size the window system
@@ -81,6 +148,7 @@ int runLuneDream(int argc, char **argv, const std::function<void()> &whenShown)
     Application app(argc, argv);
     if (fontSetUp.joinable())
         fontSetUp.join();
+    QApplication::setStyle(new ProgramStyle);
     setPlatform(std::make_unique<QtPlatform>());
     configureApplication();
 
