@@ -20,6 +20,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
+#include <QScreen>
 #include <QSvgRenderer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -196,7 +197,17 @@ Launcher::Launcher(QWidget *parent)
 
     setCentralWidget(central);
     setProgramHost(this);
-    resize(1024, 740);
+    if (QScreen *s = screen())
+        resize(restoredSize(s->availableGeometry()));
+    else
+        resize(kDesignSize);
+}
+
+QSize Launcher::restoredSize(const QRect &available)
+{
+    // Room for a window manager's borders and title bar around the window.
+    const QSize frame(16, 40);
+    return kDesignSize.boundedTo(available.size() - frame);
 }
 
 Launcher::~Launcher()

@@ -9,11 +9,19 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QResizeEvent>
 #include <QTreeWidget>
 
 namespace lune {
 
 namespace {
+// Vertical layout in twips: the key list starts here, ends 15 above Display,
+// which ends 105 above the panel's bottom edge.
+constexpr int kListTop = 1920;
+constexpr int kListMinHeight = 1200;
+constexpr int kDisplayHeight = 435;
+constexpr int kBelowList = 15 + kDisplayHeight + 105;
+
 void place(QWidget *w, int left, int top, int width, int height)
 {
     w->setGeometry(twipsToPx(left), twipsToPx(top), twipsToPx(width), twipsToPx(height));
@@ -25,7 +33,9 @@ SearchPanel::SearchPanel(QWidget *parent)
 {
     setObjectName(QStringLiteral("picLeft"));
     setFixedWidth(twipsToPx(2925));
-    setMinimumHeight(twipsToPx(8700));
+    // The design height is 8700; the key list gives way down to a few rows so
+    // that the launcher fits small screens (resizeEvent).
+    setMinimumHeight(twipsToPx(kListTop + kListMinHeight + kBelowList));
 
     optWildCard = new QRadioButton(QStringLiteral("Use WildCard (*)"), this);
     optWildCard->setObjectName(QStringLiteral("optWildCard"));
@@ -84,6 +94,15 @@ void FillAllKeys(QTreeWidget *list)
     for (const QString &key : keys)
         items.append(new QTreeWidgetItem(QStringList{key}));
     list->addTopLevelItems(items);
+}
+
+void SearchPanel::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    // The key list takes the height there is; Display stays right under it.
+    const int listHeight = qMax(twipsToPx(kListMinHeight), height() - twipsToPx(kListTop + kBelowList));
+    lstKeys->resize(lstKeys->width(), listHeight);
+    cmdDisplay->move(cmdDisplay->x(), lstKeys->geometry().bottom() + 1 + twipsToPx(15));
 }
 
 } // namespace lune

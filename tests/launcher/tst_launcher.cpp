@@ -18,6 +18,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTreeWidget>
 #include <QtTest>
@@ -277,6 +278,70 @@ private slots:
         QVERIFY(!launcher->isVisible());
         QVERIFY(!ProgramWindows::isLoaded(QStringLiteral("frmInnerDreamsNumberMain")));
         QVERIFY(fake->shown.isEmpty()); // nothing asked at exit
+    }
+
+    void restoredSizeFitsTheScreen_data()
+    {
+        QTest::addColumn<QRect>("available");
+        QTest::newRow("1280x720") << QRect(0, 0, 1280, 720);
+        QTest::newRow("1366x768 with a panel") << QRect(0, 0, 1366, 740);
+        QTest::newRow("1024x600 with a side panel") << QRect(48, 0, 976, 600);
+        QTest::newRow("1920x1080") << QRect(0, 0, 1920, 1080);
+    }
+    void restoredSizeFitsTheScreen()
+    {
+        QFETCH(QRect, available);
+        const QSize restored = Launcher::restoredSize(available);
+        // Frame included, the window stays inside the work area ...
+        QVERIFY(restored.width() + 16 <= available.width());
+        QVERIFY(restored.height() + 40 <= available.height());
+        // ... and keeps its design size where there is room for it.
+        if (available.width() >= 1024 + 16)
+            QCOMPARE(restored.width(), 1024);
+        if (available.height() >= 740 + 40)
+            QCOMPARE(restored.height(), 740);
+        // The launcher can take that size: nothing in it asks for more.
+        QVERIFY(launcher->minimumSizeHint().boundedTo(restored) == launcher->minimumSizeHint());
+    }
+
+    void nothingIsCutOffOnASmallScreen_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("maximised on 1280x720") << QSize(1280, 720);
+        QTest::newRow("restored on 1280x720") << Launcher::restoredSize(QRect(0, 0, 1280, 720));
+        QTest::newRow("maximised on 1366x768 with a panel") << QSize(1366, 740);
+        QTest::newRow("maximised on 1024x600") << QSize(1024, 600);
+        QTest::newRow("design size") << QSize(1024, 740);
+        QTest::newRow("tall") << QSize(1280, 1024);
+    }
+    void nothingIsCutOffOnASmallScreen()
+    {
+        QFETCH(QSize, size);
+        launcher->showNormal();
+        launcher->resize(size);
+        QTest::qWait(0);
+        QCOMPARE(launcher->size(), size);
+
+        auto inside = [&](QWidget *w) {
+            const QRect r(w->mapTo(launcher.get(), QPoint(0, 0)), w->size());
+            return launcher->rect().contains(r);
+        };
+        QVERIFY(inside(launcher->cmdMdiExit));
+        QVERIFY(inside(launcher->lstKeys));
+        QVERIFY(inside(launcher->picLeft->cmdDisplay));
+        // The key list gives way, Display stays under it, both inside the panel.
+        QVERIFY(launcher->lstKeys->geometry().bottom() < launcher->picLeft->cmdDisplay->geometry().top());
+        QVERIFY(launcher->picLeft->rect().contains(launcher->picLeft->cmdDisplay->geometry()));
+        QVERIFY(launcher->lstKeys->height() >= launcher->lstKeys->fontMetrics().height() * 4);
+    }
+
+    void maximisedFillsTheScreenWorkArea()
+    {
+        QTRY_VERIFY(launcher->isMaximized());
+        const QRect available = launcher->screen()->availableGeometry();
+        QTRY_COMPARE(launcher->frameGeometry().size(), available.size());
+        const QRect exit(launcher->cmdMdiExit->mapTo(launcher.get(), QPoint(0, 0)), launcher->cmdMdiExit->size());
+        QVERIFY(launcher->rect().contains(exit));
     }
 
     void fileExitClosesTheLauncher()
