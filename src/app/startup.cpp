@@ -108,7 +108,7 @@ static QIcon programIcon()
 {
     QSvgRenderer renderer(QStringLiteral(":/images/lunedream.svg"));
     QIcon icon;
-    for (int side : {16, 24, 32, 48, 64}) {
+    for (int side : {16, 32, 48, 64}) {
         QPixmap pixmap(side, side);
         pixmap.fill(Qt::transparent);
         QPainter painter(&pixmap);
@@ -136,6 +136,7 @@ int runLuneDream(int argc, char **argv, const std::function<void()> &whenShown)
     // web-view module, creates that share context itself: a QOpenGLContext
     // with QSurfaceFormat::defaultFormat(), create(), then
     // qt_gl_set_global_share_context(), released in a qAddPostRoutine.
+
     // Reading the font configuration costs a few milliseconds before the first
     // text can be measured. It runs beside the connection to the display,
     // which mostly waits for the display server; nothing else runs meanwhile.

@@ -186,7 +186,7 @@ int openLockFile(const QString &path)
 bool QtPlatform::previousInstanceRunning()
 {
     if (m_instanceChecked)
-        return false; // asked before: this process is the one that runs
+        return m_anotherInstance; // one check per process; the lock stays held
     m_instanceChecked = true;
 
     // An flock belongs to the open file and the kernel drops it when the
@@ -208,6 +208,7 @@ bool QtPlatform::previousInstanceRunning()
             for (int held : m_lockFds)
                 ::close(held);
             m_lockFds.clear();
+            m_anotherInstance = true;
             return true;
         }
     }

@@ -32,8 +32,8 @@ public:
     // window is shown), or by flushSettings(); never synced before that.
     void setSetting(const QString &key, const QVariant &value) override;
     // The first call claims the single-instance lock for the life of the
-    // process. When no lock can be had at all, tells the user once and
-    // answers false: better two windows than none.
+    // process; later calls repeat its answer. When no lock can be had at all,
+    // tells the user once and answers false: better two windows than none.
     bool previousInstanceRunning() override;
     QString openFileName(QWidget *parent, const QString &caption,
                          const QString &filter) override;
@@ -49,6 +49,7 @@ private:
     QMap<QString, QVariant> m_pendingSettings;
     std::unique_ptr<QObject> m_flushContext; // cancels a posted write with the platform
     bool m_instanceChecked = false;
+    bool m_anotherInstance = false;
     std::vector<int> m_lockFds;
 };
 
