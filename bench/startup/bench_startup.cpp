@@ -6,7 +6,8 @@
 //    timed from exec to the MapNotify of the child's top-level window. Offscreen
 //    no OpenGL context is ever made, so only this mode shows what a real display
 //    pays.
-// Peak memory is the child's peak resident set (wait4). Each child gets fresh
+// Peak memory is the child's peak resident set (wait4). LUNE_BENCH_LAUNCHER and
+// LUNE_BENCH_BARE, when set, name other programs to time (an older build, say). Each child gets fresh
 // settings, cache and runtime folders, so the update reminder never waits for an
 // answer and no instance lock is shared.
 #include <benchmark/benchmark.h>
@@ -321,13 +322,21 @@ void measure(benchmark::State &state, const char *path, Run run)
         state.counters["peak_rss_KiB"] = double(peaks[peaks.size() / 2]);
 }
 
+const char *program(const char *path)
+{
+    const char *name = std::strcmp(path, LAUNCHER_PATH) == 0 ? "LUNE_BENCH_LAUNCHER" : "LUNE_BENCH_BARE";
+    const char *other = std::getenv(name);
+    return other && *other ? other : path;
+}
+
 void offscreen(benchmark::State &state, const char *path)
 {
-    measure(state, path, runOffscreen);
+    measure(state, program(path), runOffscreen);
 }
 
 void xvfb(benchmark::State &state, const char *path)
 {
+    path = program(path);
     if (!XServer::get().usable()) {
         state.SkipWithError(XServer::get().why().c_str());
         return;

@@ -152,8 +152,7 @@ Launcher::Launcher(QWidget *parent)
     auto *decoRight = new PictureStrip(QStringLiteral(":/images/deco-right.svg"), picButtonContainer);
     decoRight->setFixedSize(twipsToPx(810), twipsToPx(540));
     buttons->addWidget(decoRight);
-    picButtonContainer->adjustSize();
-    Picture1->installEventFilter(this); // keeps the buttons centred
+    Picture1->installEventFilter(this); // sizes and centres the buttons
     column->addWidget(Picture1);
 
     auto *body = new QHBoxLayout;
@@ -238,8 +237,8 @@ void Launcher::buildWelcome()
     pal.setColor(QPalette::Window, QColor(0x1f, 0x1c, 0x3a));
     pal.setColor(QPalette::WindowText, QColor(0xe8, 0xe6, 0xf5));
     picMain->setPalette(pal);
-    // One face in three sizes plus the bold title: every further face or size
-    // is one more font to load before the launcher can show.
+    // The interface's own font, one larger size and the bold title: every
+    // further face or size is one more font to load before the launcher shows.
     for (int i = 0; i < 6; ++i) {
         auto *label = new CaptionLabel(this, i, captionText(i), picMain);
         QFont f = label->font();
@@ -253,10 +252,8 @@ void Launcher::buildWelcome()
             label->setWordWrap(true);
             label->setAlignment(Qt::AlignHCenter);
             label->setFixedWidth(twipsToPx(8400));
-            f.setPointSizeF(f.pointSizeF() * 1.15);
             break;
         case 2:
-            f.setPointSizeF(f.pointSizeF() * 1.15);
             colours.setColor(QPalette::WindowText, QColor(0xb9, 0xb4, 0xe0));
             break;
         default:
@@ -265,8 +262,7 @@ void Launcher::buildWelcome()
             break;
         }
         label->setPalette(colours);
-        label->setFont(f);
-        label->adjustSize();
+        label->setFont(f); // measured when the panel is first laid out
         lblCaption[size_t(i)] = label;
     }
 }
@@ -291,6 +287,7 @@ bool Launcher::eventFilter(QObject *watched, QEvent *event)
         else if (event->type() == QEvent::Resize)
             centreCaptions();
     } else if (watched == Picture1 && event->type() == QEvent::Resize) {
+        picButtonContainer->adjustSize();
         picButtonContainer->move((Picture1->width() - picButtonContainer->width()) / 2,
                                  (Picture1->height() - picButtonContainer->height()) / 2);
     }

@@ -27,6 +27,7 @@ namespace lune {
 QtPlatform::QtPlatform() = default;
 QtPlatform::~QtPlatform()
 {
+    m_flushContext.reset(); // its posted write is not needed any more
     flushSettings();
     for (int fd : m_lockFds)
         ::close(fd);
