@@ -346,9 +346,16 @@ void xvfb(benchmark::State &state, const char *path)
 
 } // namespace
 
-BENCHMARK_CAPTURE(offscreen, bare_qt_window, BARE_PATH)->Unit(benchmark::kMillisecond)->UseManualTime();
-BENCHMARK_CAPTURE(offscreen, launcher, LAUNCHER_PATH)->Unit(benchmark::kMillisecond)->UseManualTime();
-BENCHMARK_CAPTURE(xvfb, bare_qt_window, BARE_PATH)->Unit(benchmark::kMillisecond)->UseManualTime();
-BENCHMARK_CAPTURE(xvfb, launcher, LAUNCHER_PATH)->Unit(benchmark::kMillisecond)->UseManualTime();
+// The fastest repetition beside the median: on a shared machine it shows what
+// the program costs when nothing else competes for the processor.
+static double fastest(const std::vector<double> &v)
+{
+    return v.empty() ? 0.0 : *std::min_element(v.begin(), v.end());
+}
+
+BENCHMARK_CAPTURE(offscreen, bare_qt_window, BARE_PATH)->Unit(benchmark::kMillisecond)->UseManualTime()->ComputeStatistics("min", fastest);
+BENCHMARK_CAPTURE(offscreen, launcher, LAUNCHER_PATH)->Unit(benchmark::kMillisecond)->UseManualTime()->ComputeStatistics("min", fastest);
+BENCHMARK_CAPTURE(xvfb, bare_qt_window, BARE_PATH)->Unit(benchmark::kMillisecond)->UseManualTime()->ComputeStatistics("min", fastest);
+BENCHMARK_CAPTURE(xvfb, launcher, LAUNCHER_PATH)->Unit(benchmark::kMillisecond)->UseManualTime()->ComputeStatistics("min", fastest);
 
 BENCHMARK_MAIN();
