@@ -8,6 +8,7 @@
 #include "platform/platform.h"
 #include "platform/qtplatform.h"
 
+#include <QFontDatabase>
 #include <QIcon>
 #include <QIconEngine>
 #include <QPointer>
@@ -19,6 +20,7 @@
 
 #include <fontconfig/fontconfig.h>
 
+#include <future>
 #include <system_error>
 #include <thread>
 
@@ -99,6 +101,56 @@ public:
     }
 };
 
+// Before the first text can be measured, the font configuration must be read
+// and the installed fonts listed: several milliseconds that need nothing else.
+// A helper thread reads the configuration while the application connects to
+// the display (which mostly waits for the display server), and lists the fonts
+// while the launcher's widgets are made; the first measurement waits for the
+// list if it is not done yet.
+class FontSetUp
+{
+public:
+    FontSetUp()
+    {
+        try {
+            m_thread = std::thread([ready = m_ready.get_future()]() mutable {
+                FcInit();
+                if (ready.get())
+                    QFontDatabase::families();
+            });
+        } catch (const std::system_error &) {
+            // No thread: the first text does it all.
+        }
+    }
+    FontSetUp(const FontSetUp &) = delete;
+    FontSetUp &operator=(const FontSetUp &) = delete;
+    ~FontSetUp() { finish(); }
+
+    // The font list needs the application object.
+    void applicationReady() { release(true); }
+
+    // Waits for the helper; the application must still exist.
+    void finish()
+    {
+        release(false);
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+private:
+    void release(bool listFonts)
+    {
+        if (!m_released) {
+            m_released = true;
+            m_ready.set_value(listFonts);
+        }
+    }
+
+    std::promise<bool> m_ready;
+    bool m_released = false;
+    std::thread m_thread;
+};
+
 } // namespace
 
 // The program's icon at the sizes a desktop asks for, from one reading of the
@@ -137,23 +189,20 @@ int runLuneDream(int argc, char **argv, const std::function<void()> &whenShown)
     // with QSurfaceFormat::defaultFormat(), create(), then
     // qt_gl_set_global_share_context(), released in a qAddPostRoutine.
 
-    // Reading the font configuration costs a few milliseconds before the first
-    // text can be measured. It runs beside the connection to the display,
-    // which mostly waits for the display server; nothing else runs meanwhile.
-    std::thread fontSetUp;
-    try {
-        fontSetUp = std::thread([] { FcInit(); });
-    } catch (const std::system_error &) {
-        // No thread: the first text reads it instead.
-    }
+    FontSetUp fonts;
     Application app(argc, argv);
-    if (fontSetUp.joinable())
-        fontSetUp.join();
+    fonts.applicationReady();
+    // Declared after the application, so it is done before the application goes.
+    const struct FinishFonts {
+        FontSetUp &fonts;
+        ~FinishFonts() { fonts.finish(); }
+    } finishFonts{fonts};
     QApplication::setStyle(new ProgramStyle);
     setPlatform(std::make_unique<QtPlatform>());
     configureApplication();
 
     auto launcher = startUp();
+    fonts.finish();
     if (!launcher)
         return 0;
     if (whenShown)
