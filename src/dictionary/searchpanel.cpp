@@ -4,12 +4,14 @@
 #include "platform/twips.h"
 
 #include <QButtonGroup>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QResizeEvent>
+#include <QStyle>
 #include <QTreeWidget>
 
 namespace lune {
@@ -70,6 +72,14 @@ SearchPanel::SearchPanel(QWidget *parent)
     lstKeys->setObjectName(QStringLiteral("lstKeys"));
     lstKeys->setColumnCount(1);
     lstKeys->setHeaderLabels({QStringLiteral("Keywords")});
+    // Left to itself the header measures its caption in bold, which is one
+    // more font to load before the launcher can show; the list's own font
+    // gives the same height.
+    QHeaderView *header = lstKeys->header();
+    lstKeys->headerItem()->setSizeHint(
+        0, QSize(twipsToPx(2540),
+                 QFontMetrics(header->font()).height()
+                     + 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header)));
     lstKeys->setRootIsDecorated(false);
     lstKeys->setUniformRowHeights(true);
     lstKeys->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
