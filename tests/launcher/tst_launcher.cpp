@@ -1,6 +1,7 @@
 // The launcher's start-up, layout, work-area states and handlers, driven through
 // the platform seam.
 #include "app/launcher.h"
+#include "app/programs.h"
 #include "shell/programwindow.h"
 #include "shell/reminder.h"
 #include "shell/shell.h"
@@ -202,6 +203,27 @@ private slots:
         QCOMPARE(ProgramWindows::isLoaded(QStringLiteral("frmInnerDreamsNumberMain")), !window.isEmpty());
         if (!window.isEmpty())
             QVERIFY(ProgramWindows::find(window)->isShown());
+    }
+
+    void programWindowsCloseInTheirOrder()
+    {
+        // Every program window, in the order CloseProgramWindows unloads them;
+        // the numerology result window goes twice.
+        QStringList order;
+        for (const Program &program : programs())
+            order += program.windows;
+        QCOMPARE(order, (QStringList{QStringLiteral("frmDreamDictionaryMain"), QStringLiteral("frmDreamDictionaryPB"),
+                                     QStringLiteral("frmDreamInterpretationKeyUpdate"),
+                                     QStringLiteral("frmDreamInterpretationKeywords"),
+                                     QStringLiteral("frmDreamInterpretationMain"),
+                                     QStringLiteral("frmInnerDrmOrPerNoDisplay"),
+                                     QStringLiteral("frmInnerDreamsNumberMain"),
+                                     QStringLiteral("frmInnerDrmOrPerNoDisplay")}));
+        // Buttons 0 to 2 and captions 3 to 5 open the same three programs.
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(programForButton(i), programForCaption(i + 3));
+        QVERIFY(!programForButton(3));
+        QVERIFY(!programForCaption(2));
     }
 
     void captionsOpenProgramsOnlyFromIndex3()
