@@ -10,6 +10,7 @@ packages=(
   libsqlcipher-dev sqlcipher libssl-dev
   libbenchmark-dev
   xvfb xauth
+  libxcb1-dev libfontconfig-dev
 )
 
 missing=()

@@ -1,8 +1,10 @@
 #include "launcher.h"
+#include "programs.h"
 
 #include "shell/shell.h"
 
 #include "dictionary/searchpanel.h"
+#include "journal/journalwindow.h"
 #include "numerology/numerologywindows.h"
 #include "platform/guard.h"
 #include "platform/twips.h"
@@ -17,31 +19,51 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPixmap>
 #include <QPushButton>
+#include <QScreen>
 #include <QSvgRenderer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <memory>
+
 namespace lune {
 
-// A strip that paints an SVG scaled to its whole area.
+// A strip that paints an SVG scaled to its whole area. The picture is read on
+// the first paint and kept as a pixmap of the strip's size, so that a repaint
+// only copies it.
 class PictureStrip : public QWidget
 {
 public:
     PictureStrip(const QString &image, QWidget *parent)
-        : QWidget(parent), m_renderer(image, this)
+        : QWidget(parent), m_image(image)
     {
     }
 
 protected:
     void paintEvent(QPaintEvent *) override
     {
+        const qreal dpr = devicePixelRatioF();
+        const QSize pixels = (QSizeF(size()) * dpr).toSize();
+        if (m_pixmap.size() != pixels) {
+            if (!m_renderer)
+                m_renderer = std::make_unique<QSvgRenderer>(m_image);
+            m_pixmap = QPixmap(pixels);
+            m_pixmap.fill(Qt::transparent);
+            QPainter p(&m_pixmap);
+            m_renderer->render(&p, QRectF(QPointF(0, 0), QSizeF(pixels)));
+            p.end();
+            m_pixmap.setDevicePixelRatio(dpr);
+        }
         QPainter p(this);
-        m_renderer.render(&p, rect());
+        p.drawPixmap(0, 0, m_pixmap);
     }
 
 private:
-    QSvgRenderer m_renderer;
+    QString m_image;
+    std::unique_ptr<QSvgRenderer> m_renderer;
+    QPixmap m_pixmap;
 };
 
 // A welcome caption; reports clicks and pointer moves to the launcher.
@@ -53,7 +75,7 @@ public:
     {
         setObjectName(QStringLiteral("lblCaption_%1").arg(index));
         setMouseTracking(true);
-        if (index >= 3)
+        if (programForCaption(index))
             setCursor(Qt::PointingHandCursor);
     }
 
@@ -70,23 +92,27 @@ private:
     int m_index;
 };
 
-static const char *const kCaptions[6] = {
+// The captions before the programs' own (indices 0 to 2).
+static const char *const kWelcomeCaptions[3] = {
     "Welcome to Lune Dream",
     "Welcome to the fabulous world of Dreams? Who wouldn't want to understand the meanings of "
     "their dreams? Then worry no more. Help is at your finger tips with Lune Dream software. "
     "Understand your dreams better and live a better life.",
     "Lune Dream includes the following programs",
-    "Dream Dictionary",
-    "Dream Interpretation",
-    "Inner Dreams Number",
 };
+
+static QString captionText(int index)
+{
+    if (const Program *program = programForCaption(index))
+        return program->title;
+    return QString::fromLatin1(kWelcomeCaptions[index]);
+}
 
 Launcher::Launcher(QWidget *parent)
     : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("frmMDI"));
     setWindowTitle(kSuiteTitle);
-    setWindowIcon(QIcon(QStringLiteral(":/images/lunedream.svg")));
     buildMenus();
 
     auto *central = new QWidget(this);
@@ -112,10 +138,8 @@ Launcher::Launcher(QWidget *parent)
     auto *decoLeft = new PictureStrip(QStringLiteral(":/images/deco-left.svg"), picButtonContainer);
     decoLeft->setFixedSize(twipsToPx(810), twipsToPx(540));
     buttons->addWidget(decoLeft);
-    static const char *const kPrograms[3] = {"Dream Dictionary", "Dream Interpretation",
-                                             "Inner Dreams Number"};
     for (int i = 0; i < 3; ++i) {
-        auto *b = new QPushButton(QString::fromLatin1(kPrograms[i]), picButtonContainer);
+        auto *b = new QPushButton(programForButton(i)->title, picButtonContainer);
         b->setObjectName(QStringLiteral("cmdSelectOption_%1").arg(i));
         b->setMinimumSize(twipsToPx(2400), twipsToPx(540));
         connect(b, &QPushButton::clicked, this,
@@ -129,8 +153,7 @@ Launcher::Launcher(QWidget *parent)
     auto *decoRight = new PictureStrip(QStringLiteral(":/images/deco-right.svg"), picButtonContainer);
     decoRight->setFixedSize(twipsToPx(810), twipsToPx(540));
     buttons->addWidget(decoRight);
-    picButtonContainer->adjustSize();
-    Picture1->installEventFilter(this); // keeps the buttons centred
+    Picture1->installEventFilter(this); // sizes and centres the buttons
     column->addWidget(Picture1);
 
     auto *body = new QHBoxLayout;
@@ -174,7 +197,17 @@ Launcher::Launcher(QWidget *parent)
 
     setCentralWidget(central);
     setProgramHost(this);
-    resize(1024, 740);
+    if (QScreen *s = screen())
+        resize(restoredSize(s->availableGeometry()));
+    else
+        resize(kDesignSize);
+}
+
+QSize Launcher::restoredSize(const QRect &available)
+{
+    // Room for a window manager's borders and title bar around the window.
+    const QSize frame(16, 40);
+    return kDesignSize.boundedTo(available.size() - frame);
 }
 
 Launcher::~Launcher()
@@ -205,9 +238,12 @@ void Launcher::buildWelcome()
     pal.setColor(QPalette::Window, QColor(0x1f, 0x1c, 0x3a));
     pal.setColor(QPalette::WindowText, QColor(0xe8, 0xe6, 0xf5));
     picMain->setPalette(pal);
+    // The interface's own font, one larger size and the bold title: every
+    // further face or size is one more font to load before the launcher shows.
     for (int i = 0; i < 6; ++i) {
-        auto *label = new CaptionLabel(this, i, QString::fromLatin1(kCaptions[i]), picMain);
+        auto *label = new CaptionLabel(this, i, captionText(i), picMain);
         QFont f = label->font();
+        QPalette colours = pal;
         switch (i) {
         case 0:
             f.setPointSizeF(f.pointSizeF() * 2.0);
@@ -217,19 +253,17 @@ void Launcher::buildWelcome()
             label->setWordWrap(true);
             label->setAlignment(Qt::AlignHCenter);
             label->setFixedWidth(twipsToPx(8400));
-            f.setPointSizeF(f.pointSizeF() * 1.15);
             break;
         case 2:
-            f.setPointSizeF(f.pointSizeF() * 1.2);
-            f.setItalic(true);
+            colours.setColor(QPalette::WindowText, QColor(0xb9, 0xb4, 0xe0));
             break;
         default:
             f.setPointSizeF(f.pointSizeF() * 1.5);
-            label->setStyleSheet(QStringLiteral("color: #f3d27a;"));
+            colours.setColor(QPalette::WindowText, QColor(0xf3, 0xd2, 0x7a));
             break;
         }
-        label->setFont(f);
-        label->adjustSize();
+        label->setPalette(colours);
+        label->setFont(f); // measured when the panel is first laid out
         lblCaption[size_t(i)] = label;
     }
 }
@@ -254,6 +288,7 @@ bool Launcher::eventFilter(QObject *watched, QEvent *event)
         else if (event->type() == QEvent::Resize)
             centreCaptions();
     } else if (watched == Picture1 && event->type() == QEvent::Resize) {
+        picButtonContainer->adjustSize();
         picButtonContainer->move((Picture1->width() - picButtonContainer->width()) / 2,
                                  (Picture1->height() - picButtonContainer->height()) / 2);
     }
@@ -273,14 +308,9 @@ bool Launcher::welcomeVisible() const
 
 void Launcher::CloseProgramWindows()
 {
-    static const char *const kOrder[] = {
-        "frmDreamDictionaryMain",        "frmDreamDictionaryPB",
-        "frmDreamInterpretationKeyUpdate", "frmDreamInterpretationKeywords",
-        "frmDreamInterpretationMain",    "frmInnerDrmOrPerNoDisplay",
-        "frmInnerDreamsNumberMain",      "frmInnerDrmOrPerNoDisplay",
-    };
-    for (const char *name : kOrder)
-        ProgramWindows::unload(QString::fromLatin1(name));
+    for (const Program &program : programs())
+        for (const QString &name : program.windows)
+            ProgramWindows::unload(name);
 }
 
 void Launcher::OpenDreamDictionary()
@@ -296,14 +326,16 @@ void Launcher::OpenDreamDictionary()
 void Launcher::OpenDreamInterpretation()
 {
     setWelcomeVisible(false);
-    // The journal window joins here once it is built.
+    auto *w = ProgramWindows::instance<JournalWindow>(kJournalWindowName);
+    w->showWindow();
+    w->placeCentredTop();
     picLeft->hide();
 }
 
 void Launcher::OpenInnerDreamsNumber()
 {
     setWelcomeVisible(false);
-    auto *w = ProgramWindows::instance<InnerDreamsNumberWindow>(QStringLiteral("frmInnerDreamsNumberMain"));
+    auto *w = ProgramWindows::instance<InnerDreamsNumberWindow>(kInnerDreamsInputName);
     w->showWindow();
     w->placeCentredTop();
     picLeft->hide();
@@ -311,30 +343,27 @@ void Launcher::OpenInnerDreamsNumber()
 
 void Launcher::cmdSelectOption_Click(int index)
 {
+    // Unsaved work is asked about first; staying leaves everything as it is.
+    if (!ProgramWindows::confirmLeaveAll())
+        return;
     CloseProgramWindows();
     setWelcomeVisible(false);
-    switch (index) {
-    case 0: OpenDreamDictionary(); break;
-    case 1: OpenDreamInterpretation(); break;
-    case 2: OpenInnerDreamsNumber(); break;
-    default: break;
-    }
+    if (const Program *program = programForButton(index))
+        (this->*program->open)();
 }
 
 void Launcher::lblCaption_Click(int index)
 {
+    if (!ProgramWindows::confirmLeaveAll())
+        return;
     CloseProgramWindows();
-    switch (index) {
-    case 3: OpenDreamDictionary(); break;
-    case 4: OpenDreamInterpretation(); break;
-    case 5: OpenInnerDreamsNumber(); break;
-    default: break;
-    }
+    if (const Program *program = programForCaption(index))
+        (this->*program->open)();
 }
 
 void Launcher::lblCaption_MouseMove(int index)
 {
-    if (index < 3 || index > 5)
+    if (!programForCaption(index))
         return;
     QFont f = lblCaption[size_t(index)]->font();
     f.setUnderline(true);
@@ -352,6 +381,13 @@ void Launcher::picMain_MouseMove()
 
 void Launcher::closeEvent(QCloseEvent *event)
 {
+    // Unsaved work is asked about first; staying cancels the exit.
+    bool leave = true;
+    ignoringErrors([&leave] { leave = ProgramWindows::confirmLeaveAll(); });
+    if (!leave) {
+        event->ignore();
+        return;
+    }
     // Shut-down: child windows go with the launcher, then everything else.
     ignoringErrors([this] {
         const auto subs = frmWorkArea->subWindowList();

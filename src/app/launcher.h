@@ -26,6 +26,11 @@ public:
     explicit Launcher(QWidget *parent = nullptr);
     ~Launcher() override;
 
+    // The size the launcher takes when it is not maximised: its design size,
+    // within a screen's work area (available geometry).
+    static constexpr QSize kDesignSize{1024, 740};
+    static QSize restoredSize(const QRect &available);
+
     // ProgramHost
     QMdiArea *workArea() override { return frmWorkArea; }
     void setWelcomeVisible(bool visible) override;

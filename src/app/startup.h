@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <memory>
 
 namespace lune {
@@ -13,7 +14,9 @@ std::unique_ptr<Launcher> startUp();
 // Names, icon and desktop entry of the running application.
 void configureApplication();
 
-// The whole program: returns the process exit code.
-int runLuneDream(int argc, char **argv);
+// The whole program on the real desktop: returns the process exit code.
+// whenShown, if given, runs once the launcher is shown and the event loop has
+// started (the start-up benchmark quits there, tests look there).
+int runLuneDream(int argc, char **argv, const std::function<void()> &whenShown = {});
 
 } // namespace lune

@@ -1,19 +1,29 @@
 #include "searchpanel.h"
 
-#include "data/store.h"
+#include "dictionary.h"
 #include "platform/twips.h"
 
 #include <QButtonGroup>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QResizeEvent>
+#include <QStyle>
 #include <QTreeWidget>
 
 namespace lune {
 
 namespace {
+// Vertical layout in twips: the key list starts here, ends 15 above Display,
+// which ends 105 above the panel's bottom edge.
+constexpr int kListTop = 1920;
+constexpr int kListMinHeight = 1200;
+constexpr int kDisplayHeight = 435;
+constexpr int kBelowList = 15 + kDisplayHeight + 105;
+
 void place(QWidget *w, int left, int top, int width, int height)
 {
     w->setGeometry(twipsToPx(left), twipsToPx(top), twipsToPx(width), twipsToPx(height));
@@ -25,7 +35,9 @@ SearchPanel::SearchPanel(QWidget *parent)
 {
     setObjectName(QStringLiteral("picLeft"));
     setFixedWidth(twipsToPx(2925));
-    setMinimumHeight(twipsToPx(8700));
+    // The design height is 8700; the key list gives way down to a few rows so
+    // that the launcher fits small screens (resizeEvent).
+    setMinimumHeight(twipsToPx(kListTop + kListMinHeight + kBelowList));
 
     optWildCard = new QRadioButton(QStringLiteral("Use WildCard (*)"), this);
     optWildCard->setObjectName(QStringLiteral("optWildCard"));
@@ -60,6 +72,14 @@ SearchPanel::SearchPanel(QWidget *parent)
     lstKeys->setObjectName(QStringLiteral("lstKeys"));
     lstKeys->setColumnCount(1);
     lstKeys->setHeaderLabels({QStringLiteral("Keywords")});
+    // Left to itself the header measures its caption in bold, which is one
+    // more font to load before the launcher can show; the list's own font
+    // gives the same height.
+    QHeaderView *header = lstKeys->header();
+    lstKeys->headerItem()->setSizeHint(
+        0, QSize(twipsToPx(2540),
+                 QFontMetrics(header->font()).height()
+                     + 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header)));
     lstKeys->setRootIsDecorated(false);
     lstKeys->setUniformRowHeights(true);
     lstKeys->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -78,22 +98,21 @@ SearchPanel::SearchPanel(QWidget *parent)
 
 void FillAllKeys(QTreeWidget *list)
 {
-    data::ConnectionHandle connection;
-    data::RecordsetHandle keys;
-    data::ConnectDictionary(connection, data::StorePath(data::kDictionaryFile));
-    data::QueryDictionary(keys, connection, data::kSelectDictionary);
-    // Counted walk, table order.
-    const int count = keys->RecordCount();
+    const QStringList keys = dictionary::allKeys();
     QList<QTreeWidgetItem *> items;
-    items.reserve(count);
-    if (count != 0) {
-        keys->MoveFirst();
-        for (int i = 0; i < count; ++i) {
-            items.append(new QTreeWidgetItem(QStringList{keys->value(QStringLiteral("Key")).toString()}));
-            keys->MoveNext();
-        }
-    }
+    items.reserve(keys.size());
+    for (const QString &key : keys)
+        items.append(new QTreeWidgetItem(QStringList{key}));
     list->addTopLevelItems(items);
+}
+
+void SearchPanel::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    // The key list takes the height there is; Display stays right under it.
+    const int listHeight = qMax(twipsToPx(kListMinHeight), height() - twipsToPx(kListTop + kBelowList));
+    lstKeys->resize(lstKeys->width(), listHeight);
+    cmdDisplay->move(cmdDisplay->x(), lstKeys->geometry().bottom() + 1 + twipsToPx(15));
 }
 
 } // namespace lune

@@ -24,6 +24,9 @@ public:
     QPushButton *cmdSearch;
     QTreeWidget *lstKeys;
     QPushButton *cmdDisplay;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
 };
 
 // Adds the Key of every record of dream.dll to list, in table order.

@@ -56,7 +56,7 @@ public:
     // Before the window goes (another program is picked, or the suite exits): when the
     // editor holds unsaved changes, asks whether to save them. Yes saves, No discards;
     // returns false when the window must stay (Cancel, or the save failed).
-    bool confirmLeave();
+    bool confirmLeave() override;
     bool hasUnsavedChanges() const;
 
     // The node with key; invalid when the tree has none.

@@ -1,6 +1,6 @@
 #include "platform.h"
 
-#include "qtplatform.h"
+#include <QtGlobal>
 
 namespace lune {
 
@@ -15,8 +15,11 @@ std::unique_ptr<Platform> &current()
 Platform &platform()
 {
     auto &p = current();
+    // A program or test that forgot to install one would otherwise reach the
+    // real desktop (message boxes, settings, the instance lock) unnoticed.
     if (!p)
-        p = std::make_unique<QtPlatform>();
+        qFatal("lune::platform(): no platform installed; call lune::setPlatform() first "
+               "(the program installs QtPlatform, tests a FakePlatform)");
     return *p;
 }
 

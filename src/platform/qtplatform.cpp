@@ -1,23 +1,37 @@
 #include "qtplatform.h"
 
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QUrl>
 #include <QUrlQuery>
 
+#include <cerrno>
+#include <fcntl.h>
 #include <ifaddrs.h>
 #include <net/if.h>
+#include <sys/file.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace lune {
 
 QtPlatform::QtPlatform() = default;
-QtPlatform::~QtPlatform() = default;
+QtPlatform::~QtPlatform()
+{
+    m_flushContext.reset(); // its posted write is not needed any more
+    flushSettings();
+    for (int fd : m_lockFds)
+        ::close(fd);
+}
 
 MsgAnswer QtPlatform::message(QWidget *parent, const QString &caption, const QString &text,
                               MsgIcon icon, MsgButtons buttons)
@@ -98,42 +112,119 @@ QDate QtPlatform::today()
 
 QVariant QtPlatform::setting(const QString &key)
 {
+    if (auto it = m_pendingSettings.constFind(key); it != m_pendingSettings.constEnd())
+        return *it;
     QSettings s(QSettings::IniFormat, QSettings::UserScope, kAppTitle, kAppTitle);
     return s.value(QStringLiteral("Settings/") + key);
 }
 
 void QtPlatform::setSetting(const QString &key, const QVariant &value)
 {
+    // A QSettings write ends in fdatasync and a rename, which would stand
+    // between start-up and the first window (the reminder stores its date
+    // then). The write waits for the event loop instead: by then the launcher
+    // is on screen, and the value is on disk before any user input is handled.
+    m_pendingSettings.insert(key, value);
+    if (!QCoreApplication::instance()) {
+        flushSettings();
+        return;
+    }
+    if (!m_flushContext) {
+        m_flushContext = std::make_unique<QObject>();
+        QTimer::singleShot(0, m_flushContext.get(), [this] { flushSettings(); });
+    }
+}
+
+void QtPlatform::flushSettings()
+{
+    // Deleted later: this may run inside the context's own queued call.
+    if (m_flushContext)
+        m_flushContext.release()->deleteLater();
+    if (m_pendingSettings.isEmpty())
+        return;
     QSettings s(QSettings::IniFormat, QSettings::UserScope, kAppTitle, kAppTitle);
-    // One date: a torn write reads back as absent, which the reminder handles;
-    // not worth a disk flush on every start-up that stores it.
-    s.setAtomicSyncRequired(false);
-    s.setValue(QStringLiteral("Settings/") + key, value);
+    for (auto it = m_pendingSettings.cbegin(); it != m_pendingSettings.cend(); ++it)
+        s.setValue(QStringLiteral("Settings/") + it.key(), it.value());
+    m_pendingSettings.clear();
     s.sync();
 }
 
-QString QtPlatform::instanceLockPath()
+QStringList QtPlatform::instanceLockPaths()
 {
-    QString dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (dir.isEmpty())
-        dir = QDir::tempPath();
-    return dir + QStringLiteral("/lunedream-%1.lock").arg(::getuid());
+    const QString name = QStringLiteral("/lunedream-%1.lock").arg(::getuid());
+    QStringList paths;
+    auto add = [&](const QString &dir) {
+        if (!dir.isEmpty() && !paths.contains(dir + name))
+            paths.append(dir + name);
+    };
+    // Per user and cleared at log-out; read from the environment directly, as
+    // Qt would create a stand-in folder and warn when it is missing.
+    add(qEnvironmentVariable("XDG_RUNTIME_DIR"));
+    add(QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation));
+    add(QDir::tempPath());
+    return paths;
 }
+
+namespace {
+
+// An open descriptor on the lock file at path, or -1. Only a regular file that
+// the user owns will do: a directory, a symbolic link (never followed) or
+// another user's file in its place is passed over, not trusted.
+int openLockFile(const QString &path)
+{
+    const QByteArray native = QFile::encodeName(path);
+    // The cache folder may not exist yet; the runtime folder is the session's
+    // and never made here.
+    const QString dir = QFileInfo(path).path();
+    if (dir != qEnvironmentVariable("XDG_RUNTIME_DIR"))
+        QDir().mkpath(dir);
+    constexpr int flags = O_CLOEXEC | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK;
+    int fd = ::open(native.constData(), O_RDWR | O_CREAT | flags, 0600);
+    if (fd < 0 && errno == EACCES) // a read-only lock file still locks
+        fd = ::open(native.constData(), O_RDONLY | flags);
+    if (fd < 0)
+        return -1;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+} // namespace
 
 bool QtPlatform::previousInstanceRunning()
 {
-    if (m_instanceLock)
-        return false; // we hold it already
-    auto lock = std::make_unique<QLockFile>(instanceLockPath());
-    // Never stale by age: the lock lives as long as the program. A lock left by
-    // a crashed instance is recognised by its dead process id and taken over.
-    lock->setStaleLockTime(0);
-    if (!lock->tryLock(0)) {
-        if (lock->error() == QLockFile::LockFailedError)
+    if (m_instanceChecked)
+        return m_anotherInstance; // one check per process; the lock stays held
+    m_instanceChecked = true;
+
+    // An flock belongs to the open file and the kernel drops it when the
+    // process ends, however it ends: there is no stale lock to judge, and the
+    // file's content means nothing. Every usable candidate is locked, so two
+    // starts that see different folders (a runtime folder in one session and
+    // not in another) still meet in the ones they share.
+    for (const QString &path : instanceLockPaths()) {
+        const int fd = openLockFile(path);
+        if (fd < 0)
+            continue;
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            m_lockFds.push_back(fd);
+            continue;
+        }
+        const int error = errno;
+        ::close(fd);
+        if (error == EWOULDBLOCK) {
+            for (int held : m_lockFds)
+                ::close(held);
+            m_lockFds.clear();
+            m_anotherInstance = true;
             return true;
-        return false; // cannot write the lock at all: do not keep the user out
+        }
     }
-    m_instanceLock = std::move(lock);
+    if (m_lockFds.empty())
+        message(nullptr, kAppTitle, kInstanceCheckFailedNotice, MsgIcon::Information, MsgButtons::Ok);
     return false;
 }
 

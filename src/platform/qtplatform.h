@@ -1,9 +1,18 @@
 #pragma once
 #include "platform.h"
 
-#include <QLockFile>
+#include <QMap>
+#include <QStringList>
+
+#include <memory>
+#include <vector>
+
+class QObject;
 
 namespace lune {
+
+inline const QString kInstanceCheckFailedNotice = QStringLiteral(
+    "Lune Dream could not check whether it is already running. Starting anyway.");
 
 // The real desktop behind the seam.
 class QtPlatform : public Platform
@@ -19,16 +28,29 @@ public:
     bool internetConnected() override;
     QDate today() override;
     QVariant setting(const QString &key) override;
+    // Kept in memory and written once the event loop runs (after the first
+    // window is shown), or by flushSettings(); never synced before that.
     void setSetting(const QString &key, const QVariant &value) override;
+    // The first call claims the single-instance lock for the life of the
+    // process; later calls repeat its answer. When no lock can be had at all,
+    // tells the user once and answers false: better two windows than none.
     bool previousInstanceRunning() override;
     QString openFileName(QWidget *parent, const QString &caption,
                          const QString &filter) override;
 
-    // Where the single-instance lock lives; per user.
-    static QString instanceLockPath();
+    // Writes the settings changed since the last write.
+    void flushSettings();
+
+    // The single-instance lock files, per user, in the order they are tried:
+    // the runtime folder, the cache folder, the temporary folder.
+    static QStringList instanceLockPaths();
 
 private:
-    std::unique_ptr<QLockFile> m_instanceLock;
+    QMap<QString, QVariant> m_pendingSettings;
+    std::unique_ptr<QObject> m_flushContext; // cancels a posted write with the platform
+    bool m_instanceChecked = false;
+    bool m_anotherInstance = false;
+    std::vector<int> m_lockFds;
 };
 
 } // namespace lune

@@ -197,6 +197,16 @@ void ProgramWindows::load(ProgramWindow *w)
     w->showWindow();
 }
 
+bool ProgramWindows::confirmLeaveAll()
+{
+    const auto windows = loaded().values();
+    for (const QPointer<ProgramWindow> &w : windows) {
+        if (w && !w->confirmLeave())
+            return false;
+    }
+    return true;
+}
+
 void ProgramWindows::refuseName(const QString &name, const ProgramWindow *loaded)
 {
     throw std::logic_error(QStringLiteral("The window name %1 is already used by a %2.")

@@ -46,6 +46,10 @@ public:
     void resizeOuter(int width, int height);
     QWidget *frameWindow() const;
 
+    // Asked before the launcher closes the window for another program or at exit:
+    // false keeps it open (the user chose to stay, e.g. with unsaved changes).
+    virtual bool confirmLeave() { return true; }
+
 protected:
     // The window's load step: runs once, when the window is loaded.
     virtual void onLoad() {}
@@ -86,6 +90,8 @@ public:
 
     // Unloading a window that is not loaded does nothing.
     static void unload(const QString &name);
+    // Asks every loaded window whether it may close; false as soon as one refuses.
+    static bool confirmLeaveAll();
 
 private:
     friend class ProgramWindow;

@@ -1,12 +1,14 @@
 // The launcher's start-up, layout, work-area states and handlers, driven through
 // the platform seam.
 #include "app/launcher.h"
+#include "app/programs.h"
 #include "shell/programwindow.h"
 #include "shell/reminder.h"
 #include "shell/shell.h"
 #include "app/startup.h"
 #include "data/store.h"
 #include "dictionary/searchpanel.h"
+#include "journal/journalwindow.h"
 #include "support/fakeplatform.h"
 
 #include <QAction>
@@ -18,6 +20,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTreeWidget>
 #include <QtTest>
@@ -61,6 +64,10 @@ private slots:
         QProcess tool;
         tool.start(QStringLiteral(LUNESTORE_PATH),
                    {QStringLiteral("dictionary"), src.fileName(), stores.filePath(QStringLiteral("dream.dll"))});
+        QVERIFY(tool.waitForFinished(60000));
+        QVERIFY2(tool.exitCode() == 0, tool.readAllStandardError().constData());
+        tool.start(QStringLiteral(LUNESTORE_PATH),
+                   {QStringLiteral("journal"), stores.filePath(QStringLiteral("Dreams.dll"))});
         QVERIFY(tool.waitForFinished(60000));
         QVERIFY2(tool.exitCode() == 0, tool.readAllStandardError().constData());
     }
@@ -184,7 +191,7 @@ private slots:
         QTest::addColumn<bool>("searchPanel");
         QTest::addColumn<QString>("window");
         QTest::newRow("dictionary") << 0 << true << QString();
-        QTest::newRow("interpretation") << 1 << false << QString();
+        QTest::newRow("interpretation") << 1 << false << QStringLiteral("frmDreamInterpretationMain");
         QTest::newRow("numerology") << 2 << false << QStringLiteral("frmInnerDreamsNumberMain");
     }
     void programStates()
@@ -198,9 +205,34 @@ private slots:
         launcher->cmdSelectOption_Click(index);
         QVERIFY(!visibleIn(launcher->picMain));
         QCOMPARE(visibleIn(launcher->picLeft), searchPanel);
-        QCOMPARE(ProgramWindows::isLoaded(QStringLiteral("frmInnerDreamsNumberMain")), !window.isEmpty());
+        QCOMPARE(ProgramWindows::isLoaded(QStringLiteral("frmInnerDreamsNumberMain")),
+                 window == QLatin1String("frmInnerDreamsNumberMain"));
+        QCOMPARE(ProgramWindows::isLoaded(QStringLiteral("frmDreamInterpretationMain")),
+                 window == QLatin1String("frmDreamInterpretationMain"));
         if (!window.isEmpty())
             QVERIFY(ProgramWindows::find(window)->isShown());
+        QVERIFY(fake->shown.isEmpty());
+    }
+
+    void programWindowsCloseInTheirOrder()
+    {
+        // Every program window, in the order CloseProgramWindows unloads them;
+        // the numerology result window goes twice.
+        QStringList order;
+        for (const Program &program : programs())
+            order += program.windows;
+        QCOMPARE(order, (QStringList{QStringLiteral("frmDreamDictionaryMain"), QStringLiteral("frmDreamDictionaryPB"),
+                                     QStringLiteral("frmDreamInterpretationKeyUpdate"),
+                                     QStringLiteral("frmDreamInterpretationKeywords"),
+                                     QStringLiteral("frmDreamInterpretationMain"),
+                                     QStringLiteral("frmInnerDrmOrPerNoDisplay"),
+                                     QStringLiteral("frmInnerDreamsNumberMain"),
+                                     QStringLiteral("frmInnerDrmOrPerNoDisplay")}));
+        // Buttons 0 to 2 and captions 3 to 5 open the same three programs.
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(programForButton(i), programForCaption(i + 3));
+        QVERIFY(!programForButton(3));
+        QVERIFY(!programForCaption(2));
     }
 
     void captionsOpenProgramsOnlyFromIndex3()
@@ -270,6 +302,49 @@ private slots:
         QCOMPARE(listed(launcher->lstKeys), kKeys);
     }
 
+    void unsavedJournalEntryIsAskedAbout_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("leaves");
+        for (const char *way : {"button", "caption", "exit"}) {
+            QTest::addRow("%s, Cancel stays", way) << QString::fromLatin1(way) << int(MsgAnswer::Cancel) << false;
+            QTest::addRow("%s, No leaves", way) << QString::fromLatin1(way) << int(MsgAnswer::No) << true;
+        }
+    }
+    void unsavedJournalEntryIsAskedAbout()
+    {
+        QFETCH(QString, way);
+        QFETCH(int, answer);
+        QFETCH(bool, leaves);
+        launcher->show();
+        launcher->cmdSelectOption_Click(1);
+        auto *journal = qobject_cast<JournalWindow *>(ProgramWindows::find(QStringLiteral("frmDreamInterpretationMain")));
+        QVERIFY(journal);
+        journal->findChild<QPushButton *>(QStringLiteral("cmdNewJournal"))->click();
+        journal->findChild<QLineEdit *>(QStringLiteral("txtJournalName"))->setText(QStringLiteral("Falling"));
+        QVERIFY(journal->hasUnsavedChanges());
+
+        fake->answers.push_back(MsgAnswer(answer));
+        if (way == QLatin1String("button"))
+            launcher->cmdSelectOption_Click(2);
+        else if (way == QLatin1String("caption"))
+            launcher->lblCaption_Click(5);
+        else
+            launcher->close();
+        QCOMPARE(fake->shown.size(), 1);
+        QCOMPARE(fake->shown[0].buttons, MsgButtons::YesNoCancel);
+        QTest::qWait(0);
+        QCOMPARE(ProgramWindows::isLoaded(QStringLiteral("frmDreamInterpretationMain")), !leaves);
+        if (way == QLatin1String("exit"))
+            QCOMPARE(launcher->isVisible(), !leaves);
+        else
+            QCOMPARE(ProgramWindows::isLoaded(QStringLiteral("frmInnerDreamsNumberMain")), leaves);
+        if (!leaves)
+            QCOMPARE(journal->findChild<QLineEdit *>(QStringLiteral("txtJournalName"))->text(),
+                     QStringLiteral("Falling"));
+    }
+
     void exitClosesTheLauncherAndItsWindows()
     {
         launcher->cmdSelectOption_Click(2);
@@ -277,6 +352,70 @@ private slots:
         QVERIFY(!launcher->isVisible());
         QVERIFY(!ProgramWindows::isLoaded(QStringLiteral("frmInnerDreamsNumberMain")));
         QVERIFY(fake->shown.isEmpty()); // nothing asked at exit
+    }
+
+    void restoredSizeFitsTheScreen_data()
+    {
+        QTest::addColumn<QRect>("available");
+        QTest::newRow("1280x720") << QRect(0, 0, 1280, 720);
+        QTest::newRow("1366x768 with a panel") << QRect(0, 0, 1366, 740);
+        QTest::newRow("1024x600 with a side panel") << QRect(48, 0, 976, 600);
+        QTest::newRow("1920x1080") << QRect(0, 0, 1920, 1080);
+    }
+    void restoredSizeFitsTheScreen()
+    {
+        QFETCH(QRect, available);
+        const QSize restored = Launcher::restoredSize(available);
+        // Frame included, the window stays inside the work area ...
+        QVERIFY(restored.width() + 16 <= available.width());
+        QVERIFY(restored.height() + 40 <= available.height());
+        // ... and keeps its design size where there is room for it.
+        if (available.width() >= 1024 + 16)
+            QCOMPARE(restored.width(), 1024);
+        if (available.height() >= 740 + 40)
+            QCOMPARE(restored.height(), 740);
+        // The launcher can take that size: nothing in it asks for more.
+        QVERIFY(launcher->minimumSizeHint().boundedTo(restored) == launcher->minimumSizeHint());
+    }
+
+    void nothingIsCutOffOnASmallScreen_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("maximised on 1280x720") << QSize(1280, 720);
+        QTest::newRow("restored on 1280x720") << Launcher::restoredSize(QRect(0, 0, 1280, 720));
+        QTest::newRow("maximised on 1366x768 with a panel") << QSize(1366, 740);
+        QTest::newRow("maximised on 1024x600") << QSize(1024, 600);
+        QTest::newRow("design size") << QSize(1024, 740);
+        QTest::newRow("tall") << QSize(1280, 1024);
+    }
+    void nothingIsCutOffOnASmallScreen()
+    {
+        QFETCH(QSize, size);
+        launcher->showNormal();
+        launcher->resize(size);
+        QTest::qWait(0);
+        QCOMPARE(launcher->size(), size);
+
+        auto inside = [&](QWidget *w) {
+            const QRect r(w->mapTo(launcher.get(), QPoint(0, 0)), w->size());
+            return launcher->rect().contains(r);
+        };
+        QVERIFY(inside(launcher->cmdMdiExit));
+        QVERIFY(inside(launcher->lstKeys));
+        QVERIFY(inside(launcher->picLeft->cmdDisplay));
+        // The key list gives way, Display stays under it, both inside the panel.
+        QVERIFY(launcher->lstKeys->geometry().bottom() < launcher->picLeft->cmdDisplay->geometry().top());
+        QVERIFY(launcher->picLeft->rect().contains(launcher->picLeft->cmdDisplay->geometry()));
+        QVERIFY(launcher->lstKeys->height() >= launcher->lstKeys->fontMetrics().height() * 4);
+    }
+
+    void maximisedFillsTheScreenWorkArea()
+    {
+        QTRY_VERIFY(launcher->isMaximized());
+        const QRect available = launcher->screen()->availableGeometry();
+        QTRY_COMPARE(launcher->frameGeometry().size(), available.size());
+        const QRect exit(launcher->cmdMdiExit->mapTo(launcher.get(), QPoint(0, 0)), launcher->cmdMdiExit->size());
+        QVERIFY(launcher->rect().contains(exit));
     }
 
     void fileExitClosesTheLauncher()

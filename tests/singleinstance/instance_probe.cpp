@@ -1,15 +1,31 @@
-// Prints "first" or "running" as the program's start-up would decide; with
+// Prints "first" or "running" as the program's start-up would decide, after a
+// line "notice: <text>" for each message the platform would have shown; with
 // "hold" it keeps its claim until standard input closes.
 #include "platform/qtplatform.h"
 
 #include <QCoreApplication>
-#include <QTextStream>
 #include <cstdio>
+
+namespace {
+
+// The real platform, with its message boxes written to standard output.
+class ProbePlatform : public lune::QtPlatform
+{
+public:
+    lune::MsgAnswer message(QWidget *, const QString &, const QString &text, lune::MsgIcon,
+                            lune::MsgButtons) override
+    {
+        std::printf("notice: %s\n", qPrintable(text));
+        return lune::MsgAnswer::Ok;
+    }
+};
+
+} // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    lune::QtPlatform platform;
+    ProbePlatform platform;
     const bool running = platform.previousInstanceRunning();
     std::printf("%s\n", running ? "running" : "first");
     std::fflush(stdout);
