@@ -1,5 +1,7 @@
 #include "rowstore.h"
 
+#include "statement.h"
+
 #include "error.h"
 
 #include <sqlcipher/sqlite3.h>
@@ -309,41 +311,22 @@ RowStore::Ref RowStore::append(const std::vector<QVariant>& values, qint64 rowid
         const QVariant& value = values[c];
         Cell& cell = cells_[c];
         cell.type = Cell::Null;
-        if (value.isNull())
-            continue;
-        switch (value.typeId()) {
-        case QMetaType::Bool:
-        case QMetaType::Int:
-        case QMetaType::UInt:
-        case QMetaType::Long:
-        case QMetaType::LongLong:
-        case QMetaType::Short:
-        case QMetaType::UShort:
-        case QMetaType::Char:
-        case QMetaType::UChar:
+        switch (storageClassOf(value)) {
+        case StorageClass::Null:
+            break;
+        case StorageClass::Integer:
             cell.type = Cell::Integer;
             cell.i = value.toLongLong();
             break;
-        case QMetaType::ULong:
-        case QMetaType::ULongLong:
-            if (value.toULongLong() <= quint64(std::numeric_limits<qint64>::max())) {
-                cell.type = Cell::Integer;
-                cell.i = value.toLongLong();
-            } else {
-                cell.type = Cell::Real;
-                cell.r = value.toDouble();
-            }
-            break;
-        case QMetaType::Double:
-        case QMetaType::Float:
+        case StorageClass::Real:
             cell.type = Cell::Real;
             cell.r = value.toDouble();
             break;
-        case QMetaType::QByteArray:
+        case StorageClass::Blob:
             bytes[c] = value.toByteArray();
             cell.type = Cell::Blob;
             break;
-        default:
+        case StorageClass::Text:
             bytes[c] = value.toString().toUtf8();
             cell.type = Cell::Text;
             break;

@@ -35,6 +35,11 @@ private:
     sqlite3_stmt* stmt_ = nullptr;
 };
 
+// The storage class a value is stored with: whole numbers that fit 64 bits are
+// integers, other numbers reals, byte arrays blobs, everything else text.
+enum class StorageClass { Null, Integer, Real, Text, Blob };
+StorageClass storageClassOf(const QVariant& value);
+
 // Runs SQL that returns no rows; throws DbError with the engine's description.
 void execute(sqlite3* db, const QString& sql);
 

@@ -3,6 +3,8 @@
 // "updated ID NAME" after a change of it. tst_journalcrash kills it at any moment.
 // Usage: journal_crash_writer FOLDER ROUND
 
+#include "crashentries.h"
+
 #include "journal/datepicker.h"
 #include "journal/journalwindow.h"
 
@@ -22,15 +24,6 @@ using namespace lune;
 
 namespace {
 
-QString entryText(int round, int i, bool revised)
-{
-    QString text = QStringLiteral("Round %1, dream %2.\n").arg(round).arg(i);
-    for (int k = 0; k < 40; ++k)
-        text += QStringLiteral("Line %1 of the dream, with 'quotes' and a tab\there.\n").arg(k);
-    if (revised)
-        text += QStringLiteral("Revised.");
-    return text;
-}
 
 void report(const char *what, const QString &id, const QString &name)
 {
@@ -65,7 +58,7 @@ int main(int argc, char **argv)
         newButton->click();
         const QString entryName = QStringLiteral("r%1 dream %2").arg(round).arg(i);
         name->setText(entryName);
-        text->setPlainText(entryText(round, i, false));
+        text->setPlainText(crashEntryText(round, i, false));
         picker->setValue(QDate(2000 + i % 25, 1 + i % 12, 1 + i % 28));
         saveButton->click();
         if (!fake->shown.isEmpty() || w->hasUnsavedChanges())
@@ -73,7 +66,7 @@ int main(int argc, char **argv)
         const QString id = w->selectedKey().mid(1);
         report("saved", id, entryName);
 
-        text->setPlainText(entryText(round, i, true));
+        text->setPlainText(crashEntryText(round, i, true));
         saveButton->click();
         if (!fake->shown.isEmpty() || w->hasUnsavedChanges())
             return 3;

@@ -1,6 +1,8 @@
 // A journal survives the program being killed at any moment: every entry whose Save
 // returned is in the store, as saved, and the store is sound.
 
+#include "crashentries.h"
+
 #include "journalfixture.h"
 
 #include <QElapsedTimer>
@@ -16,15 +18,6 @@
 
 namespace {
 
-QString expectedText(int round, int i, bool revised)
-{
-    QString text = QStringLiteral("Round %1, dream %2.\n").arg(round).arg(i);
-    for (int k = 0; k < 40; ++k)
-        text += QStringLiteral("Line %1 of the dream, with 'quotes' and a tab\there.\n").arg(k);
-    if (revised)
-        text += QStringLiteral("Revised.");
-    return text;
-}
 
 struct Saved
 {
@@ -98,8 +91,8 @@ void TestJournalCrash::killedAtAnyMoment()
             const bool revised = parts[0] == "updated";
             saved[id]
                 = {QString::fromUtf8(parts[2] + ' ' + parts[3] + ' ' + parts[4]),
-                   expectedText(round, i, revised), QDate(2000 + i % 25, 1 + i % 12, 1 + i % 28),
-                   revised ? QString() : expectedText(round, i, true)};
+                   crashEntryText(round, i, revised), QDate(2000 + i % 25, 1 + i % 12, 1 + i % 28),
+                   revised ? QString() : crashEntryText(round, i, true)};
             ++reported;
         }
 
