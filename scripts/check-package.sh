@@ -59,8 +59,11 @@ echo "== Starting /usr/bin/lunedream as $user under Xvfb"
 as_user env -i PATH=/usr/bin:/bin HOME="$home" XDG_RUNTIME_DIR="$home/run" \
   xvfb-run -a -s '-screen 0 1280x720x24' sh -c \
   'lunedream & pid=$!; sleep 6; import -window root "$0/shot.png" 2>/dev/null; kill -0 $pid && echo "running after 6 s"; kill $pid; wait $pid; true' \
-  "$work" 2>&1 | tail -5
-[ -f "$work/shot.png" ] && cp "$work/shot.png" "$report/installed-launcher.png" && echo "screenshot: $report/installed-launcher.png"
+  "$home/run" 2>&1 | tail -5
+if [ -f "$home/run/shot.png" ]; then
+  mv "$home/run/shot.png" "$report/installed-launcher.png"
+  echo "screenshot: $report/installed-launcher.png"
+fi
 
 probe="$build/tests/store_probe"
 if [ -x "$probe" ]; then
