@@ -30,9 +30,9 @@ int run(const QStringList &args)
     const QString command = args.value(0);
     if (command == QLatin1String("where") && args.size() == 1) {
         const StoreFolders folders = CurrentStoreFolders();
-        say(QStringLiteral("layout=%1").arg(folders.layout == StoreLayout::Installed
-                                                ? QStringLiteral("installed")
-                                                : QStringLiteral("program folder")));
+        say(QStringLiteral("layout=%1")
+                .arg(folders.layout == StoreLayout::Installed ? QStringLiteral("installed")
+                                                              : QStringLiteral("program folder")));
         say(QStringLiteral("content=") + folders.content);
         say(QStringLiteral("user=") + folders.user);
         say(QStringLiteral("dictionary=") + StorePath(kDictionaryFile));
@@ -61,11 +61,13 @@ int run(const QStringList &args)
         say(QStringLiteral("keywords=%1").arg(KeywordRecordset()->RecordCount()));
         RecordsetHandle &journal = JournalRecordset();
         for (; !journal->Eof(); journal->MoveNext())
-            say(QStringLiteral("journal=") + journal->value(QStringLiteral("JournalName")).toString());
+            say(QStringLiteral("journal=")
+                + journal->value(QStringLiteral("JournalName")).toString());
         return 0;
     }
     if (command == QLatin1String("copy") && args.size() == 3) {
-        say(CopyStoreIfMissing(args[1], args[2]) ? QStringLiteral("copied") : QStringLiteral("kept"));
+        say(CopyStoreIfMissing(args[1], args[2]) ? QStringLiteral("copied")
+                                                 : QStringLiteral("kept"));
         return 0;
     }
     std::fprintf(stderr, "usage: store_probe where | add NAME | read | copy FROM TO\n");

@@ -21,10 +21,11 @@ using namespace lune::data;
 
 namespace {
 
-constexpr uid_t kOtherUser = 65534;  // nobody
+constexpr uid_t kOtherUser = 65534; // nobody
 const QString kUserFolder = QStringLiteral("/.local/share/Lune Dream/Lune Dream");
 
-struct Run {
+struct Run
+{
     int exitCode = -1;
     QString out;
     QString err;
@@ -93,17 +94,20 @@ QStringList rows(const QString &store, const QString &statement, const QString &
 
 QStringList journalNames(const QString &store)
 {
-    return rows(store, QStringLiteral("SELECT * FROM tblDreams ORDER BY Id"), QStringLiteral("JournalName"));
+    return rows(store, QStringLiteral("SELECT * FROM tblDreams ORDER BY Id"),
+                QStringLiteral("JournalName"));
 }
 
 QStringList keywords(const QString &store)
 {
-    return rows(store, QStringLiteral("SELECT * FROM tblKeywords ORDER BY Id"), QStringLiteral("Keyword"));
+    return rows(store, QStringLiteral("SELECT * FROM tblKeywords ORDER BY Id"),
+                QStringLiteral("Keyword"));
 }
 
 } // namespace
 
-class TestInstall : public QObject {
+class TestInstall : public QObject
+{
     Q_OBJECT
 
 private slots:
@@ -124,7 +128,10 @@ private:
     QString source(const QString &name) const { return sourceDir_ + QLatin1Char('/') + name; }
     QString built(const QString &name) const { return buildDir_ + QLatin1Char('/') + name; }
     QString base(const QString &name) const { return base_->filePath(name); }
-    QString installed(const QString &name) const { return base(QStringLiteral("root/usr/")) + name; }
+    QString installed(const QString &name) const
+    {
+        return base(QStringLiteral("root/usr/")) + name;
+    }
     // What the install and the package hold, relative to the prefix.
     QStringList intendedFiles() const;
     QStringList sourceKeywords() const;
@@ -138,7 +145,7 @@ private:
     QString sourceDir_ = qEnvironmentVariable("LUNE_TEST_SOURCE_DIR");
     QString buildDir_ = qEnvironmentVariable("LUNE_TEST_BINARY_DIR");
     std::unique_ptr<QTemporaryDir> base_;
-    QString marker_;  // a journal entry and a keyword written into the build folder's stores
+    QString marker_; // a journal entry and a keyword written into the build folder's stores
 };
 
 void TestInstall::initTestCase()
@@ -147,18 +154,23 @@ void TestInstall::initTestCase()
     // Under /tmp so that another user can reach it.
     base_ = std::make_unique<QTemporaryDir>(QStringLiteral("/tmp/lune-install-XXXXXX"));
     QVERIFY(base_->isValid());
-    QVERIFY(QFile::setPermissions(base_->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
-                                                     | QFile::ReadOther | QFile::ExeOther | QFile::ReadGroup
-                                                     | QFile::ExeGroup));
+    QVERIFY(QFile::setPermissions(base_->path(),
+                                  QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                      | QFile::ReadOther | QFile::ExeOther | QFile::ReadGroup
+                                      | QFile::ExeGroup));
 
     // Someone used the program from the build folder: an entry and an import.
-    marker_ = QStringLiteral("Only in the build folder ") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    marker_ = QStringLiteral("Only in the build folder ")
+        + QUuid::createUuid().toString(QUuid::WithoutBraces);
     {
         Connection journal(built(QStringLiteral("bin/Dreams.dll")), kStorePassword);
-        journal.exec(QStringLiteral("INSERT INTO tblDreams (Year, Month, Day, JournalName) VALUES (2026, 1, 1, '%1')")
-                         .arg(marker_));
+        journal.exec(
+            QStringLiteral(
+                "INSERT INTO tblDreams (Year, Month, Day, JournalName) VALUES (2026, 1, 1, '%1')")
+                .arg(marker_));
         Connection library(built(QStringLiteral("bin/keywords.dll")), kStorePassword);
-        library.exec(QStringLiteral("INSERT INTO tblKeywords (Keyword, Description) VALUES ('%1', 'private')")
+        library.exec(QStringLiteral(
+                         "INSERT INTO tblKeywords (Keyword, Description) VALUES ('%1', 'private')")
                          .arg(marker_));
     }
     QVERIFY(journalNames(built(QStringLiteral("bin/Dreams.dll"))).contains(marker_));
@@ -166,7 +178,8 @@ void TestInstall::initTestCase()
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("DESTDIR"), base(QStringLiteral("root")));
     const Run install = run(QStringLiteral(CMAKE_COMMAND_PATH),
-                            {QStringLiteral("--install"), buildDir_, QStringLiteral("--prefix"), QStringLiteral("/usr")},
+                            {QStringLiteral("--install"), buildDir_, QStringLiteral("--prefix"),
+                             QStringLiteral("/usr")},
                             env, 300000);
     QVERIFY2(install.exitCode == 0, qPrintable(describe(install)));
 }
@@ -194,7 +207,8 @@ QStringList TestInstall::intendedFiles() const
         QStringLiteral("share/metainfo/org.example.lunedream.metainfo.xml"),
     };
     // The guide, whatever pages and pictures it has.
-    for (const QString &page : QDir(source(QStringLiteral("resources/help"))).entryList(QDir::Files))
+    for (const QString &page :
+         QDir(source(QStringLiteral("resources/help"))).entryList(QDir::Files))
         files << QStringLiteral("share/lunedream/help/") + page;
     files.sort();
     return files;
@@ -203,7 +217,8 @@ QStringList TestInstall::intendedFiles() const
 QStringList TestInstall::sourceKeywords() const
 {
     QStringList words;
-    for (const auto &row : lune::storetool::readSource(source(QStringLiteral("content/keywords.tsv"))))
+    for (const auto &row :
+         lune::storetool::readSource(source(QStringLiteral("content/keywords.tsv"))))
         words << row.first;
     return words;
 }
@@ -219,7 +234,8 @@ QString TestInstall::makeHome(const QString &name, bool ownedByUser)
     if (!QDir().mkpath(home))
         return {};
     if (runningAsRoot()) {
-        if (ownedByUser && ::chown(QFile::encodeName(home).constData(), kOtherUser, kOtherUser) != 0)
+        if (ownedByUser
+            && ::chown(QFile::encodeName(home).constData(), kOtherUser, kOtherUser) != 0)
             return {};
         ::chmod(QFile::encodeName(home).constData(), 0755);
     } else if (!ownedByUser) {
@@ -241,7 +257,8 @@ Run TestInstall::probeAsUser(const QString &home, const QStringList &args, QStri
     const QString runtime = base(QStringLiteral("runtime"));
     if (!QFileInfo::exists(runtime)) {
         QDir().mkpath(runtime);
-        if (runningAsRoot() && ::chown(QFile::encodeName(runtime).constData(), kOtherUser, kOtherUser) != 0)
+        if (runningAsRoot()
+            && ::chown(QFile::encodeName(runtime).constData(), kOtherUser, kOtherUser) != 0)
             qWarning("cannot hand %s to the other user", qPrintable(runtime));
         ::chmod(QFile::encodeName(runtime).constData(), 0700);
     }
@@ -252,8 +269,9 @@ Run TestInstall::probeAsUser(const QString &home, const QStringList &args, QStri
         return run(probe, args, env);
     // Root writes every folder: run as nobody, who owns none of the install.
     return run(QStandardPaths::findExecutable(QStringLiteral("setpriv")),
-               QStringList{QStringLiteral("--reuid=%1").arg(kOtherUser), QStringLiteral("--regid=%1").arg(kOtherUser),
-                           QStringLiteral("--clear-groups"), QStringLiteral("--"), probe}
+               QStringList {QStringLiteral("--reuid=%1").arg(kOtherUser),
+                            QStringLiteral("--regid=%1").arg(kOtherUser),
+                            QStringLiteral("--clear-groups"), QStringLiteral("--"), probe}
                    + args,
                env);
 }
@@ -273,46 +291,57 @@ void TestInstall::shippedStoresHoldOnlyTheSources()
     QVERIFY(keywords(built(QStringLiteral("bin/keywords.dll"))).contains(marker_));
     QCOMPARE(journalNames(installed(QStringLiteral("share/lunedream/Dreams.dll"))), QStringList());
     QCOMPARE(keywords(installed(QStringLiteral("share/lunedream/keywords.dll"))), sourceKeywords());
-    QCOMPARE(rows(installed(QStringLiteral("share/lunedream/dream.dll")), kSelectDictionary, QStringLiteral("Key")).size(),
+    QCOMPARE(rows(installed(QStringLiteral("share/lunedream/dream.dll")), kSelectDictionary,
+                  QStringLiteral("Key"))
+                 .size(),
              sourceRows(QStringLiteral("dream.tsv")));
 }
 
 void TestInstall::desktopMetadataValidates()
 {
     const QString desktop = installed(QStringLiteral("share/applications/lunedream.desktop"));
-    const QString metainfo = installed(QStringLiteral("share/metainfo/org.example.lunedream.metainfo.xml"));
+    const QString metainfo
+        = installed(QStringLiteral("share/metainfo/org.example.lunedream.metainfo.xml"));
     QFile meta(metainfo);
     QVERIFY(meta.open(QIODevice::ReadOnly));
     const QByteArray xml = meta.readAll();
     QVERIFY(xml.contains("<release version=\"1.25\""));
     QVERIFY(xml.contains("<launchable type=\"desktop-id\">lunedream.desktop</launchable>"));
 
-    const QString desktopValidate = QStandardPaths::findExecutable(QStringLiteral("desktop-file-validate"));
+    const QString desktopValidate
+        = QStandardPaths::findExecutable(QStringLiteral("desktop-file-validate"));
     const QString appstream = QStandardPaths::findExecutable(QStringLiteral("appstreamcli"));
     if (desktopValidate.isEmpty() || appstream.isEmpty())
-        QSKIP("desktop-file-validate or appstreamcli missing (packages desktop-file-utils, appstream)");
+        QSKIP("desktop-file-validate or appstreamcli missing (packages desktop-file-utils, "
+              "appstream)");
     const Run entry = run(desktopValidate, {desktop});
-    QVERIFY2(entry.exitCode == 0 && !entry.out.contains(QLatin1String("error")), qPrintable(describe(entry)));
-    const Run info = run(appstream, {QStringLiteral("validate"), QStringLiteral("--no-net"),
-                                     QStringLiteral("--pedantic"), metainfo});
+    QVERIFY2(entry.exitCode == 0 && !entry.out.contains(QLatin1String("error")),
+             qPrintable(describe(entry)));
+    const Run info = run(appstream,
+                         {QStringLiteral("validate"), QStringLiteral("--no-net"),
+                          QStringLiteral("--pedantic"), metainfo});
     QVERIFY2(info.exitCode == 0, qPrintable(describe(info)));
 }
 
 void TestInstall::installedRunByAUserWhoCannotWriteIt()
 {
     if (runningAsRoot() && QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty())
-        QSKIP("running as root without setpriv: no way to run as a user who cannot write the install");
+        QSKIP("running as root without setpriv: no way to run as a user who cannot write the "
+              "install");
     QVERIFY(QFile::copy(QStringLiteral(PROBE_PATH), installed(QStringLiteral("bin/store_probe"))));
     const QString content = installed(QStringLiteral("share/lunedream"));
     const QByteArray shippedJournal = digest(content + QStringLiteral("/Dreams.dll"));
     const QByteArray shippedLibrary = digest(content + QStringLiteral("/keywords.dll"));
     const QStringList installedBefore = filesBelow(base(QStringLiteral("root")));
     if (!runningAsRoot())
-        QCOMPARE(QProcess::execute(QStringLiteral("chmod"), {QStringLiteral("-R"), QStringLiteral("a-w"),
-                                                             base(QStringLiteral("root"))}),
+        QCOMPARE(QProcess::execute(
+                     QStringLiteral("chmod"),
+                     {QStringLiteral("-R"), QStringLiteral("a-w"), base(QStringLiteral("root"))}),
                  0);
     auto restore = qScopeGuard([this] {
-        QProcess::execute(QStringLiteral("chmod"), {QStringLiteral("-R"), QStringLiteral("u+w"), base(QStringLiteral("root"))});
+        QProcess::execute(
+            QStringLiteral("chmod"),
+            {QStringLiteral("-R"), QStringLiteral("u+w"), base(QStringLiteral("root"))});
         QFile::remove(installed(QStringLiteral("bin/store_probe")));
     });
     const QString home = makeHome(QStringLiteral("home"), true);
@@ -323,21 +352,25 @@ void TestInstall::installedRunByAUserWhoCannotWriteIt()
     QVERIFY2(r.exitCode == 0, qPrintable(describe(r)));
     QCOMPARE(r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts),
              QStringList({QStringLiteral("layout=installed"), QStringLiteral("content=") + content,
-                          QStringLiteral("user=") + user, QStringLiteral("dictionary=") + content + QStringLiteral("/dream.dll")}));
+                          QStringLiteral("user=") + user,
+                          QStringLiteral("dictionary=") + content + QStringLiteral("/dream.dll")}));
 
     r = probeAsUser(home, {QStringLiteral("add"), QStringLiteral("Flying over the river")});
     QVERIFY2(r.exitCode == 0, qPrintable(describe(r)));
-    QVERIFY2(r.out.contains(QStringLiteral("journal=") + user + QStringLiteral("/Dreams.dll")), qPrintable(describe(r)));
+    QVERIFY2(r.out.contains(QStringLiteral("journal=") + user + QStringLiteral("/Dreams.dll")),
+             qPrintable(describe(r)));
     QCOMPARE(QDir(user).entryList(QDir::Files | QDir::Hidden), QStringList({"Dreams.dll"}));
 
     // A second start finds the entry; the keyword library is copied on its first use.
-    const QString dictionary = QStringLiteral("dictionary=%1").arg(sourceRows(QStringLiteral("dream.tsv")));
+    const QString dictionary
+        = QStringLiteral("dictionary=%1").arg(sourceRows(QStringLiteral("dream.tsv")));
     const QString library = QStringLiteral("keywords=%1").arg(sourceKeywords().size());
     r = probeAsUser(home, {QStringLiteral("read")});
     QVERIFY2(r.exitCode == 0, qPrintable(describe(r)));
     QCOMPARE(r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts),
              QStringList({dictionary, library, QStringLiteral("journal=Flying over the river")}));
-    QCOMPARE(QDir(user).entryList(QDir::Files | QDir::Hidden), QStringList({"Dreams.dll", "keywords.dll"}));
+    QCOMPARE(QDir(user).entryList(QDir::Files | QDir::Hidden),
+             QStringList({"Dreams.dll", "keywords.dll"}));
 
     r = probeAsUser(home, {QStringLiteral("add"), QStringLiteral("Second night")});
     QVERIFY2(r.exitCode == 0, qPrintable(describe(r)));
@@ -355,7 +388,8 @@ void TestInstall::installedRunByAUserWhoCannotWriteIt()
     // Made by that user, for that user alone.
     QFileInfo made(user + QStringLiteral("/Dreams.dll"));
     QCOMPARE(made.ownerId(), runningAsRoot() ? kOtherUser : ::geteuid());
-    QCOMPARE(made.permissions() & (QFile::ReadOther | QFile::ReadGroup | QFile::WriteOther | QFile::WriteGroup),
+    QCOMPARE(made.permissions()
+                 & (QFile::ReadOther | QFile::ReadGroup | QFile::WriteOther | QFile::WriteGroup),
              QFileDevice::Permissions());
 }
 
@@ -364,9 +398,11 @@ void TestInstall::userFolderUnusable_data()
     QTest::addColumn<bool>("folderExists");
     QTest::addColumn<QString>("message");
     QTest::newRow("cannot be created")
-        << false << "Cannot create the folder for your journal and keyword library (Permission denied)";
+        << false
+        << "Cannot create the folder for your journal and keyword library (Permission denied)";
     QTest::newRow("cannot be written")
-        << true << "Cannot write to the folder for your journal and keyword library (Permission denied)";
+        << true
+        << "Cannot write to the folder for your journal and keyword library (Permission denied)";
 }
 
 void TestInstall::userFolderUnusable()
@@ -376,14 +412,21 @@ void TestInstall::userFolderUnusable()
     if (runningAsRoot() && QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty())
         QSKIP("running as root without setpriv: no way to run as a user who cannot write a folder");
     QVERIFY(QFile::copy(QStringLiteral(PROBE_PATH), installed(QStringLiteral("bin/store_probe"))));
-    auto removeProbe = qScopeGuard([this] { QFile::remove(installed(QStringLiteral("bin/store_probe"))); });
+    auto removeProbe
+        = qScopeGuard([this] { QFile::remove(installed(QStringLiteral("bin/store_probe"))); });
 
-    const QString home = base(QStringLiteral("locked-") + QString::fromLatin1(QTest::currentDataTag()).replace(' ', '-'));
+    const QString home = base(QStringLiteral("locked-")
+                              + QString::fromLatin1(QTest::currentDataTag()).replace(' ', '-'));
     const QString user = home + kUserFolder;
     // The user owns neither the home folder nor (when it exists) the data folder.
     QVERIFY(QDir().mkpath(folderExists ? user : home));
-    QCOMPARE(QProcess::execute(QStringLiteral("chmod"), {QStringLiteral("-R"), QStringLiteral("a-w,a+rx"), home}), 0);
-    auto unlock = qScopeGuard([home] { QProcess::execute(QStringLiteral("chmod"), {QStringLiteral("-R"), QStringLiteral("u+w"), home}); });
+    QCOMPARE(QProcess::execute(QStringLiteral("chmod"),
+                               {QStringLiteral("-R"), QStringLiteral("a-w,a+rx"), home}),
+             0);
+    auto unlock = qScopeGuard([home] {
+        QProcess::execute(QStringLiteral("chmod"),
+                          {QStringLiteral("-R"), QStringLiteral("u+w"), home});
+    });
 
     const Run r = probeAsUser(home, {QStringLiteral("read")});
     QCOMPARE(r.exitCode, 3);
@@ -405,17 +448,20 @@ void TestInstall::portableCopy()
     // can write there, nothing changes: the stores beside the program are used.
     // Where not, its journal and library are the user's own copies.
     QFETCH(bool, writable);
-    if (!writable && runningAsRoot() && QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty())
+    if (!writable && runningAsRoot()
+        && QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty())
         QSKIP("running as root without setpriv: no way to run as a user who cannot write a folder");
-    const QString folder = base(writable ? QStringLiteral("portable") : QStringLiteral("portable-locked"));
+    const QString folder
+        = base(writable ? QStringLiteral("portable") : QStringLiteral("portable-locked"));
     QVERIFY(QDir().mkpath(folder));
     const QString probe = folder + QStringLiteral("/store_probe");
     QVERIFY(QFile::copy(QStringLiteral(PROBE_PATH), probe));
     for (const QString &store : {kDictionaryFile, kKeywordsFile, kJournalFile})
-        QVERIFY(QFile::copy(installed(QStringLiteral("share/lunedream/")) + store, folder + QLatin1Char('/') + store));
+        QVERIFY(QFile::copy(installed(QStringLiteral("share/lunedream/")) + store,
+                            folder + QLatin1Char('/') + store));
     const QByteArray journalBefore = digest(folder + QStringLiteral("/Dreams.dll"));
-    const QString home = makeHome(writable ? QStringLiteral("portable-home") : QStringLiteral("portable-locked-home"),
-                                  true);
+    const QString home = makeHome(
+        writable ? QStringLiteral("portable-home") : QStringLiteral("portable-locked-home"), true);
     QVERIFY(!home.isEmpty());
     const QString user = home + kUserFolder;
 
@@ -427,26 +473,31 @@ void TestInstall::portableCopy()
         env.remove(QStringLiteral("XDG_DATA_HOME"));
         r = run(probe, {QStringLiteral("where")}, env);
         QVERIFY2(r.exitCode == 0, qPrintable(describe(r)));
-        QCOMPARE(r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts),
-                 QStringList({QStringLiteral("layout=program folder"), QStringLiteral("content=") + folder,
-                              QStringLiteral("user=") + folder,
-                              QStringLiteral("dictionary=") + folder + QStringLiteral("/dream.dll")}));
+        QCOMPARE(
+            r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts),
+            QStringList({QStringLiteral("layout=program folder"),
+                         QStringLiteral("content=") + folder, QStringLiteral("user=") + folder,
+                         QStringLiteral("dictionary=") + folder + QStringLiteral("/dream.dll")}));
         r = run(probe, {QStringLiteral("add"), QStringLiteral("Kept beside the program")}, env);
     } else {
         if (!runningAsRoot())
-            QCOMPARE(QProcess::execute(QStringLiteral("chmod"), {QStringLiteral("a-w"), folder}), 0);
+            QCOMPARE(QProcess::execute(QStringLiteral("chmod"), {QStringLiteral("a-w"), folder}),
+                     0);
         stores = user;
         r = probeAsUser(home, {QStringLiteral("where")}, probe);
         QVERIFY2(r.exitCode == 0, qPrintable(describe(r)));
-        QCOMPARE(r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts),
-                 QStringList({QStringLiteral("layout=installed"), QStringLiteral("content=") + folder,
-                              QStringLiteral("user=") + user,
-                              QStringLiteral("dictionary=") + folder + QStringLiteral("/dream.dll")}));
-        r = probeAsUser(home, {QStringLiteral("add"), QStringLiteral("Kept beside the program")}, probe);
+        QCOMPARE(
+            r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts),
+            QStringList({QStringLiteral("layout=installed"), QStringLiteral("content=") + folder,
+                         QStringLiteral("user=") + user,
+                         QStringLiteral("dictionary=") + folder + QStringLiteral("/dream.dll")}));
+        r = probeAsUser(home, {QStringLiteral("add"), QStringLiteral("Kept beside the program")},
+                        probe);
         QProcess::execute(QStringLiteral("chmod"), {QStringLiteral("u+w"), folder});
     }
     QVERIFY2(r.exitCode == 0, qPrintable(describe(r)));
-    QCOMPARE(journalNames(stores + QStringLiteral("/Dreams.dll")), QStringList({"Kept beside the program"}));
+    QCOMPARE(journalNames(stores + QStringLiteral("/Dreams.dll")),
+             QStringList({"Kept beside the program"}));
     if (writable) {
         QCOMPARE(filesBelow(home), QStringList());
     } else {
@@ -457,7 +508,8 @@ void TestInstall::portableCopy()
 void TestInstall::debianPackage()
 {
     const QString dpkgDeb = QStandardPaths::findExecutable(QStringLiteral("dpkg-deb"));
-    if (dpkgDeb.isEmpty() || QStandardPaths::findExecutable(QStringLiteral("dpkg-shlibdeps")).isEmpty())
+    if (dpkgDeb.isEmpty()
+        || QStandardPaths::findExecutable(QStringLiteral("dpkg-shlibdeps")).isEmpty())
         QSKIP("dpkg-deb or dpkg-shlibdeps missing (package dpkg-dev): no Debian package here");
     const QString out = base(QStringLiteral("package"));
     const Run pack = run(QStringLiteral(CPACK_COMMAND_PATH),
@@ -465,7 +517,8 @@ void TestInstall::debianPackage()
                           built(QStringLiteral("CPackConfig.cmake")), QStringLiteral("-B"), out},
                          {}, 600000);
     QVERIFY2(pack.exitCode == 0, qPrintable(describe(pack)));
-    const QStringList debs = QDir(out).entryList({QStringLiteral("lunedream_1.25_*.deb")}, QDir::Files);
+    const QStringList debs
+        = QDir(out).entryList({QStringLiteral("lunedream_1.25_*.deb")}, QDir::Files);
     QCOMPARE(debs.size(), 1);
     const QString deb = out + QLatin1Char('/') + debs.first();
 
@@ -496,13 +549,15 @@ void TestInstall::debianPackage()
         QVERIFY2(inside.isEmpty() || holdsSome, qPrintable(folder));
     }
 
-    const Run fields = run(dpkgDeb, {QStringLiteral("--field"), deb, QStringLiteral("Package"),
-                                     QStringLiteral("Version"), QStringLiteral("Depends")});
+    const Run fields = run(dpkgDeb,
+                           {QStringLiteral("--field"), deb, QStringLiteral("Package"),
+                            QStringLiteral("Version"), QStringLiteral("Depends")});
     QVERIFY2(fields.exitCode == 0, qPrintable(describe(fields)));
     QVERIFY2(fields.out.startsWith(QLatin1String("Package: lunedream\nVersion: 1.25\nDepends: ")),
              qPrintable(fields.out));
     // Found from the libraries the program links.
-    for (const char *library : {"libqt6widgets6", "libqt6svg6", "libsqlcipher0", "libssl3", "libc6"})
+    for (const char *library :
+         {"libqt6widgets6", "libqt6svg6", "libsqlcipher0", "libssl3", "libc6"})
         QVERIFY2(fields.out.contains(QLatin1String(library)), qPrintable(fields.out));
 
     // The packaged starting copies come from the sources, not the build folder.
@@ -510,7 +565,8 @@ void TestInstall::debianPackage()
     const Run extract = run(dpkgDeb, {QStringLiteral("-x"), deb, tree});
     QVERIFY2(extract.exitCode == 0, qPrintable(describe(extract)));
     QCOMPARE(journalNames(tree + QStringLiteral("/usr/share/lunedream/Dreams.dll")), QStringList());
-    QCOMPARE(keywords(tree + QStringLiteral("/usr/share/lunedream/keywords.dll")), sourceKeywords());
+    QCOMPARE(keywords(tree + QStringLiteral("/usr/share/lunedream/keywords.dll")),
+             sourceKeywords());
 }
 
 QTEST_GUILESS_MAIN(TestInstall)

@@ -30,7 +30,8 @@ JournalWindow *journalWindow()
 
 } // namespace
 
-class TestInstalledJournal : public QObject {
+class TestInstalledJournal : public QObject
+{
     Q_OBJECT
 
 private slots:
@@ -107,9 +108,11 @@ void TestInstalledJournal::dataFolderCannotBeMade()
 
     open();
     QCOMPARE(fake_->shown.size(), 1);
-    QCOMPARE(fake_->shown[0].text,
-             QStringLiteral("Cannot create the folder for your journal and keyword library (Not a directory)\n")
-                 + user);
+    QCOMPARE(
+        fake_->shown[0].text,
+        QStringLiteral(
+            "Cannot create the folder for your journal and keyword library (Not a directory)\n")
+            + user);
     QCOMPARE(fake_->shown[0].icon, MsgIcon::Critical);
     QCOMPARE(fake_->shown[0].caption, QStringLiteral("Lune Dream"));
     flushDeletes();

@@ -50,14 +50,14 @@ bool runningAsRoot()
 }
 
 // The error a step throws, as the journal window shows it.
-struct Thrown {
+struct Thrown
+{
     QString message;
     QString store;
     QString shown;
 };
 
-template<typename F>
-Thrown thrownBy(F &&step)
+template<typename F> Thrown thrownBy(F &&step)
 {
     try {
         step();
@@ -69,7 +69,8 @@ Thrown thrownBy(F &&step)
 
 } // namespace
 
-class TestStoreFolders : public QObject {
+class TestStoreFolders : public QObject
+{
     Q_OBJECT
 
 private slots:
@@ -111,7 +112,8 @@ void TestStoreFolders::cleanup()
     setInstalledFolders(QString(), QString());
     // Folders a test made read-only must go with the rest.
     if (dir_)
-        QProcess::execute(QStringLiteral("chmod"), {QStringLiteral("-R"), QStringLiteral("u+rwx"), dir_->path()});
+        QProcess::execute(QStringLiteral("chmod"),
+                          {QStringLiteral("-R"), QStringLiteral("u+rwx"), dir_->path()});
     dir_.reset();
 }
 
@@ -129,16 +131,18 @@ void TestStoreFolders::layouts_data()
 {
     QTest::addColumn<bool>("programHoldsStores");
     QTest::addColumn<bool>("programWritable");
-    QTest::addColumn<bool>("sharedContent");  // ../share/lunedream holds dream.dll
+    QTest::addColumn<bool>("sharedContent"); // ../share/lunedream holds dream.dll
     QTest::addColumn<bool>("installed");
-    QTest::addColumn<QString>("content");     // "bin" or "share"
+    QTest::addColumn<QString>("content"); // "bin" or "share"
 
     QTest::newRow("build folder") << true << true << false << false << "bin";
     QTest::newRow("portable copy beside an install") << true << true << true << false << "bin";
-    QTest::newRow("installed in a prefix the user owns") << false << true << true << true << "share";
+    QTest::newRow("installed in a prefix the user owns")
+        << false << true << true << true << "share";
     QTest::newRow("installed system-wide") << false << false << true << true << "share";
     QTest::newRow("read-only copy") << true << false << false << true << "bin";
-    QTest::newRow("read-only folder with an install's content") << true << false << true << true << "share";
+    QTest::newRow("read-only folder with an install's content")
+        << true << false << true << true << "share";
     QTest::newRow("no content anywhere") << false << true << false << false << "bin";
 }
 
@@ -150,7 +154,8 @@ void TestStoreFolders::layouts()
     QFETCH(bool, installed);
     QFETCH(QString, content);
     if (!programWritable && programHoldsStores && runningAsRoot())
-        QSKIP("root writes every folder: a read-only program folder needs another user (tst_install runs one)");
+        QSKIP("root writes every folder: a read-only program folder needs another user "
+              "(tst_install runs one)");
 
     const QString bin = path(QStringLiteral("usr/bin"));
     const QString share = path(QStringLiteral("usr/share/lunedream"));
@@ -187,7 +192,8 @@ void TestStoreFolders::buildFolderUnchanged()
     const StoreFolders own = CurrentStoreFolders();
     QCOMPARE(own.layout, StoreLayout::ProgramFolder);
     QCOMPARE(own.content, QCoreApplication::applicationDirPath());
-    QCOMPARE(StorePath(kJournalFile), QCoreApplication::applicationDirPath() + QStringLiteral("/Dreams.dll"));
+    QCOMPARE(StorePath(kJournalFile),
+             QCoreApplication::applicationDirPath() + QStringLiteral("/Dreams.dll"));
 }
 
 void TestStoreFolders::installedStorePaths()
@@ -202,9 +208,12 @@ void TestStoreFolders::installedStorePaths()
 
     QCOMPARE(StorePath(kJournalFile), user + QStringLiteral("/Dreams.dll"));
     QCOMPARE(StorePath(kKeywordsFile), user + QStringLiteral("/keywords.dll"));
-    QCOMPARE(QDir(user).entryList(QDir::Files | QDir::Hidden), QStringList({"Dreams.dll", "keywords.dll"}));
-    QCOMPARE(digest(user + QStringLiteral("/Dreams.dll")), digest(content + QStringLiteral("/Dreams.dll")));
-    QCOMPARE(digest(user + QStringLiteral("/keywords.dll")), digest(content + QStringLiteral("/keywords.dll")));
+    QCOMPARE(QDir(user).entryList(QDir::Files | QDir::Hidden),
+             QStringList({"Dreams.dll", "keywords.dll"}));
+    QCOMPARE(digest(user + QStringLiteral("/Dreams.dll")),
+             digest(content + QStringLiteral("/Dreams.dll")));
+    QCOMPARE(digest(user + QStringLiteral("/keywords.dll")),
+             digest(content + QStringLiteral("/keywords.dll")));
     // Private to the user: the folders made and the copies.
     QCOMPARE(modeOf(path(QStringLiteral("home"))), 0700);
     QCOMPARE(modeOf(user), 0700);
@@ -245,7 +254,7 @@ void TestStoreFolders::userStoresKeepTheirWork()
 
 void TestStoreFolders::damagedUserStoreIsReported_data()
 {
-    QTest::addColumn<QByteArray>("bytes");  // empty: the first 512 bytes of a real store
+    QTest::addColumn<QByteArray>("bytes"); // empty: the first 512 bytes of a real store
     QTest::addColumn<QString>("message");
 
     QTest::newRow("not a store") << QByteArray("My dreams, typed in another program.\n")
@@ -285,11 +294,11 @@ void TestStoreFolders::userFolderCannotBeCreated()
     const QString user = path(QStringLiteral("file/Lune Dream"));
     setInstalledFolders(content, user);
 
-    const QString message =
-        QStringLiteral("Cannot create the folder for your journal and keyword library (Not a directory)");
-    for (const auto &open : std::vector<std::function<void()>>{[] { StorePath(kJournalFile); },
-                                                              [] { JournalRecordset(); },
-                                                              [] { KeywordRecordset(); }}) {
+    const QString message = QStringLiteral(
+        "Cannot create the folder for your journal and keyword library (Not a directory)");
+    for (const auto &open : std::vector<std::function<void()>> {[] { StorePath(kJournalFile); },
+                                                                [] { JournalRecordset(); },
+                                                                [] { KeywordRecordset(); }}) {
         const Thrown thrown = thrownBy(open);
         QCOMPARE(thrown.message, message);
         QCOMPARE(thrown.store, user);
@@ -314,8 +323,8 @@ void TestStoreFolders::userFolderNotWritable()
     QCOMPARE(StorePath(kJournalFile), user + QStringLiteral("/Dreams.dll"));
     QVERIFY(QFile::setPermissions(user, QFile::ReadOwner | QFile::ExeOwner));
 
-    const QString message =
-        QStringLiteral("Cannot write to the folder for your journal and keyword library (Permission denied)");
+    const QString message = QStringLiteral(
+        "Cannot write to the folder for your journal and keyword library (Permission denied)");
     Thrown thrown = thrownBy([] { JournalRecordset(); });
     QCOMPARE(thrown.message, message);
     QCOMPARE(thrown.store, user);
@@ -333,7 +342,9 @@ void TestStoreFolders::startingCopyMissing()
     setInstalledFolders(content, user);
 
     const Thrown thrown = thrownBy([] { JournalRecordset(); });
-    QCOMPARE(thrown.message, QStringLiteral("Cannot read the starting copy of Dreams.dll (No such file or directory)"));
+    QCOMPARE(
+        thrown.message,
+        QStringLiteral("Cannot read the starting copy of Dreams.dll (No such file or directory)"));
     QCOMPARE(thrown.store, content + QStringLiteral("/Dreams.dll"));
     QCOMPARE(QDir(user).entryList(QDir::Files | QDir::Hidden), QStringList());
     // The other store is not held back by it.
@@ -376,7 +387,7 @@ void TestStoreFolders::staleTemporariesRemoved()
     QVERIFY(ended.waitForFinished());
 
     const QString dead = target + QStringLiteral(".tmp-") + QString::number(deadPid);
-    const QString alive = target + QStringLiteral(".tmp-1");  // init never ends
+    const QString alive = target + QStringLiteral(".tmp-1"); // init never ends
     const QString other = target + QStringLiteral(".tmp-notes");
     for (const QString &file : {dead, alive, other})
         writeBytes(file, "half a store");
@@ -409,7 +420,8 @@ void TestStoreFolders::killedCopyLeavesNoHalfStore()
         const QString temp = target + QStringLiteral(".tmp-") + QString::number(copier.processId());
         QElapsedTimer waited;
         waited.start();
-        while (!QFileInfo::exists(temp) && copier.state() == QProcess::Running && waited.elapsed() < 20000)
+        while (!QFileInfo::exists(temp) && copier.state() == QProcess::Running
+               && waited.elapsed() < 20000)
             QThread::usleep(100);
         QThread::usleep(random.bounded(3000));
         ::kill(pid_t(copier.processId()), SIGKILL);
