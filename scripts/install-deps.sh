@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages the suite needs to build, run and test.
+# Installs the Debian 12 packages the suite needs to build, run, test and package
+# (appstream and desktop-file-utils check the desktop metadata, dpkg-dev and file
+# let CPack find the package's dependencies).
 # Skips apt entirely when everything is already there.
 set -euo pipefail
 
@@ -11,6 +13,7 @@ packages=(
   libbenchmark-dev
   xvfb xauth
   libxcb1-dev libfontconfig-dev
+  appstream desktop-file-utils dpkg-dev file
 )
 
 missing=()

@@ -3,6 +3,7 @@
 #include "aboutbox.h"
 #include "reminder.h"
 
+#include "data/store.h"
 #include "platform/guard.h"
 #include "platform/platform.h"
 
@@ -26,8 +27,9 @@ QString HelpPageAddress()
     const QString configured = QStringLiteral(LUNE_HELP_PAGE);
     if (!configured.isEmpty())
         return configured;
-    // The guide installed beside the program works offline.
-    return QUrl::fromLocalFile(QDir(QCoreApplication::applicationDirPath())
+    // The guide shipped with the program's content works offline: beside the
+    // program in a build or portable copy, in share/lunedream when installed.
+    return QUrl::fromLocalFile(QDir(data::CurrentStoreFolders().content)
                                    .filePath(QStringLiteral("help/index.html")))
         .toString();
 }

@@ -389,7 +389,7 @@ void TestJournalWindow::helpMenuAndLinkOpenPages_data()
 {
     QTest::addColumn<QString>("what");
     QTest::addColumn<QString>("address");
-    QTest::newRow("online help") << "mnuOnline" << HelpPageAddress();
+    QTest::newRow("online help") << "mnuOnline" << QString(); // the guide; its address is the shell's
     QTest::newRow("visit us") << "mnuVisit" << HomePageAddress();
     QTest::newRow("update") << "mnuUpdate" << DownloadPageAddress();
     QTest::newRow("Label5") << "Label5" << DownloadPageAddress();
@@ -401,6 +401,8 @@ void TestJournalWindow::helpMenuAndLinkOpenPages()
     QFETCH(QString, address);
     journalfixture::makeJournal(journal);
     open();
+    if (address.isEmpty())
+        address = HelpPageAddress();
     if (what == QLatin1String("Label5")) {
         auto *link = child<QLabel>("Label5");
         QTest::mouseClick(link, Qt::LeftButton, {}, link->rect().center());

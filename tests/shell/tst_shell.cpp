@@ -1,5 +1,6 @@
 // Web pages, update reminder, About box and program window hosting, through the
 // platform seam.
+#include "data/store.h"
 #include "shell/aboutbox.h"
 #include "shell/programwindow.h"
 #include "shell/reminder.h"
@@ -171,6 +172,17 @@ private slots:
         // The shipped guide, so help works offline.
         QVERIFY(HelpPageAddress().startsWith(QStringLiteral("file://")));
         QVERIFY(HelpPageAddress().endsWith(QStringLiteral("/help/index.html")));
+    }
+
+    void helpPageIsTheShippedGuideWhereverInstalled()
+    {
+        data::setInstalledFolders(QStringLiteral("/usr/share/lunedream"),
+                                  QStringLiteral("/home/someone/.local/share/Lune Dream"));
+        QCOMPARE(HelpPageAddress(), QStringLiteral("file:///usr/share/lunedream/help/index.html"));
+        data::setInstalledFolders(QString(), QString());
+        data::setProgramFolder(QStringLiteral("/opt/lune dream"));
+        QCOMPARE(HelpPageAddress(), QStringLiteral("file:///opt/lune dream/help/index.html"));
+        data::setProgramFolder(QString());
     }
 
     void aboutBoxContents()
