@@ -23,6 +23,9 @@ public:
     bool previousInstanceRunning() override;
     QString openFileName(QWidget *parent, const QString &caption,
                          const QString &filter) override;
+    QStringList openFileNames(QWidget *parent, const QString &caption,
+                              const QString &filter) override;
+    bool printerDialog(QWidget *parent, PrinterDialog &dialog) override;
 
     // Where the single-instance lock lives; per user.
     static QString instanceLockPath();
