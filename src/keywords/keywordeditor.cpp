@@ -66,10 +66,11 @@ KeywordEditorWindow::KeywordEditorWindow(QWidget *parent) : QDialog(parent)
     lvKeywords->setColumnWidth(1, twipsToPx(kColumnWidth));
     connect(lvKeywords, &QTreeWidget::itemClicked, this,
             [this](QTreeWidgetItem *item) { lvKeywords_Click(item); });
-    // A row reached with the keyboard counts as clicked.
-    connect(lvKeywords, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem *item) {
-        if (!m_filling && item)
-            lvKeywords_Click(item);
+    // A row selected with the keyboard counts as clicked.
+    connect(lvKeywords, &QTreeWidget::itemSelectionChanged, this, [this] {
+        const QList<QTreeWidgetItem *> selected = lvKeywords->selectedItems();
+        if (!m_filling && !selected.isEmpty())
+            lvKeywords_Click(selected.first());
     });
 
     txtKeyword = new QLineEdit(this);
