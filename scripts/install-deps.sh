@@ -10,6 +10,7 @@ packages=(
   libsqlcipher-dev sqlcipher
   libbenchmark-dev
   xvfb xauth
+  poppler-utils  # pdftotext: the printing tests read the PDF they print
 )
 
 missing=()
