@@ -52,19 +52,20 @@ constexpr int kUpdateKeywords = 10000;
 class QuietPlatform : public Platform
 {
 public:
-    MsgAnswer message(QWidget *, const QString &, const QString &, MsgIcon, MsgButtons buttons) override
+    MsgAnswer message(QWidget *, const QString &, const QString &, MsgIcon,
+                      MsgButtons buttons) override
     {
         return buttons == MsgButtons::Ok ? MsgAnswer::Ok : MsgAnswer::No;
     }
-    void openAddress(const QString &) override {}
-    void webSearch(const QString &, const QString &) override {}
+    void openAddress(const QString &) override { }
+    void webSearch(const QString &, const QString &) override { }
     bool internetConnected() override { return false; }
     QDate today() override { return QDate(2026, 12, 12); }
     QVariant setting(const QString &key) override
     {
         return key == kReminderSettingKey ? reminderValue(today()) : QVariant();
     }
-    void setSetting(const QString &, const QVariant &) override {}
+    void setSetting(const QString &, const QVariant &) override { }
     bool previousInstanceRunning() override { return false; }
     QString openFileName(QWidget *, const QString &, const QString &) override { return {}; }
 };
@@ -74,7 +75,7 @@ class ProgramHostStandIn : public ProgramHost
 public:
     QMdiArea area;
     QMdiArea *workArea() override { return &area; }
-    void setWelcomeVisible(bool) override {}
+    void setWelcomeVisible(bool) override { }
     bool welcomeVisible() const override { return false; }
 };
 
@@ -118,7 +119,8 @@ const AnalysisCase &analysisCase()
         const QStringList words = makeWords(kAnalysisKeywords + 3000, 7);
         QRandomGenerator rng(11);
         for (int i = 0; i < kAnalysisKeywords; ++i)
-            out.keywords << (i % 10 == 0 ? words[i] + QLatin1Char(' ') + words[(i * 7 + 1) % kAnalysisKeywords]
+            out.keywords << (i % 10 == 0 ? words[i] + QLatin1Char(' ')
+                                     + words[(i * 7 + 1) % kAnalysisKeywords]
                                          : words[i]);
         const char *stops[] = {" ", " ", " ", " ", ", ", ". ", "; ", "\n", " (", ") "};
         for (int i = 0; i < kEntryWords; ++i) {
@@ -193,8 +195,10 @@ const std::vector<SourceRow> &updateRows()
     static const std::vector<SourceRow> rows = [] {
         std::vector<SourceRow> out;
         for (int i = 0; i < kUpdateKeywords; ++i)
-            out.push_back({keywordText(i), QStringLiteral("Updated meaning %1, from the keyword "
-                                                         "library's maintainers.").arg(i),
+            out.push_back({keywordText(i),
+                           QStringLiteral("Updated meaning %1, from the keyword "
+                                          "library's maintainers.")
+                               .arg(i),
                            i + 1});
         return out;
     }();
@@ -235,7 +239,8 @@ void Import_Window(benchmark::State &state)
             delete window;
             break;
         }
-        window->findChild<QRadioButton *>(QStringLiteral("optOption_%1").arg(option))->setChecked(true);
+        window->findChild<QRadioButton *>(QStringLiteral("optOption_%1").arg(option))
+            ->setChecked(true);
         window->findChild<QPushButton *>(QStringLiteral("cmdCkeckAll"))->click();
         data::KeywordRecordset()->RecordCount(); // the library open, as in the program
         state.ResumeTiming();
@@ -250,7 +255,8 @@ BENCHMARK(Import_Window)->Arg(0)->Arg(1)->Arg(2)->ArgName("option")->Unit(benchm
 // The same 10,000 rows inserted in one transaction, one prepared statement.
 void Import_BareApi(benchmark::State &state)
 {
-    const QByteArray pragma = "PRAGMA key = \"x'" + data::storeKey(data::kStorePassword).toHex() + "'\";";
+    const QByteArray pragma
+        = "PRAGMA key = \"x'" + data::storeKey(data::kStorePassword).toHex() + "'\";";
     std::vector<QByteArray> keywords;
     std::vector<QByteArray> descriptions;
     for (const SourceRow &r : updateRows()) {
@@ -270,7 +276,8 @@ void Import_BareApi(benchmark::State &state)
         sqlite3_prepare_v2(db, "INSERT INTO tblKeywords (Keyword, Description) VALUES (?1, ?2)", -1,
                            &insert, nullptr);
         for (std::size_t i = 0; i < keywords.size(); ++i) {
-            sqlite3_bind_text(insert, 1, keywords[i].constData(), int(keywords[i].size()), SQLITE_STATIC);
+            sqlite3_bind_text(insert, 1, keywords[i].constData(), int(keywords[i].size()),
+                              SQLITE_STATIC);
             sqlite3_bind_text(insert, 2, descriptions[i].constData(), int(descriptions[i].size()),
                               SQLITE_STATIC);
             sqlite3_step(insert);
@@ -297,7 +304,8 @@ void KeywordEditor_Open(benchmark::State &state)
         editor.load();
         editor.show();
         QCoreApplication::processEvents();
-        benchmark::DoNotOptimize(editor.findChild<QTreeWidget *>(QStringLiteral("lvKeywords"))->topLevelItemCount());
+        benchmark::DoNotOptimize(
+            editor.findChild<QTreeWidget *>(QStringLiteral("lvKeywords"))->topLevelItemCount());
     }
 }
 BENCHMARK(KeywordEditor_Open)->Unit(benchmark::kMillisecond);
@@ -309,11 +317,14 @@ void Analyze_Click(benchmark::State &state)
     {
         std::vector<SourceRow> rows;
         for (int i = 0; i < c.keywords.size(); ++i)
-            rows.push_back({c.keywords[i], QStringLiteral("Meaning of %1.").arg(c.keywords[i]), i + 1});
+            rows.push_back(
+                {c.keywords[i], QStringLiteral("Meaning of %1.").arg(c.keywords[i]), i + 1});
         QFile::remove(data::StorePath(data::kKeywordsFile));
-        storetool::writeKeywordsStore(data::StorePath(data::kKeywordsFile), rows, storetool::Existing::Replace);
+        storetool::writeKeywordsStore(data::StorePath(data::kKeywordsFile), rows,
+                                      storetool::Existing::Replace);
         QFile::remove(data::StorePath(data::kJournalFile));
-        storetool::writeJournalStore(data::StorePath(data::kJournalFile), storetool::Existing::Replace);
+        storetool::writeJournalStore(data::StorePath(data::kJournalFile),
+                                     storetool::Existing::Replace);
         data::ResetProgramRecordsets();
     }
     ProgramHostStandIn host;

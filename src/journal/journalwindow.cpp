@@ -132,7 +132,8 @@ void JournalWindow::buildMenus()
     mnuFile->setObjectName(QStringLiteral("mnuFile"));
     mnuImport = mnuFile->addAction(QStringLiteral("&Update Dream Dictionary"));
     mnuImport->setObjectName(QStringLiteral("mnuImport"));
-    connect(mnuImport, &QAction::triggered, this, [this] { ignoringErrors([this] { mnuImport_Click(); }); });
+    connect(mnuImport, &QAction::triggered, this,
+            [this] { ignoringErrors([this] { mnuImport_Click(); }); });
     mnuFileSep = mnuFile->addSeparator();
     mnuFileSep->setObjectName(QStringLiteral("mnuFileSep"));
     mnuExit1 = mnuFile->addAction(QStringLiteral("&Exit"));
@@ -238,11 +239,14 @@ void JournalWindow::buildControls()
     cmdPrint = button("cmdPrint", QStringLiteral("&Print"), this);
     // Analyze and Print skip what fails and report it themselves; the editor's load
     // errors pass out; the import from the button ignores errors.
-    connect(cmdAnalyze, &QPushButton::clicked, this, [this] { guarded(this, [this] { cmdAnalyze_Click(); }); });
+    connect(cmdAnalyze, &QPushButton::clicked, this,
+            [this] { guarded(this, [this] { cmdAnalyze_Click(); }); });
     connect(cmdKeywordEditor, &QPushButton::clicked, this,
             [this] { guarded(this, [this] { cmdKeywordEditor_Click(); }); });
-    connect(Command1, &QPushButton::clicked, this, [this] { ignoringErrors([this] { Command1_Click(); }); });
-    connect(cmdPrint, &QPushButton::clicked, this, [this] { guarded(this, [this] { cmdPrint_Click(); }); });
+    connect(Command1, &QPushButton::clicked, this,
+            [this] { ignoringErrors([this] { Command1_Click(); }); });
+    connect(cmdPrint, &QPushButton::clicked, this,
+            [this] { guarded(this, [this] { cmdPrint_Click(); }); });
 
     Label5
         = label("Label5",
@@ -888,13 +892,15 @@ void JournalWindow::Command1_Click()
 void JournalWindow::importUpdateFiles()
 {
     const QString filter = m_cdlgFilter.isEmpty() ? keywords::kUpdateFileFilter : m_cdlgFilter;
-    const QStringList names = platform().openFileNames(this, QString(), keywords::qtFileFilter(filter));
+    const QStringList names
+        = platform().openFileNames(this, QString(), keywords::qtFileFilter(filter));
     // Several files: imported one after another, each in its own window.
     for (const QString &name : names) {
         KeywordUpdateWindow update(this);
         update.setFileName(name);
         if (!update.ProcessUpdateData()) {
-            showExclamation(this, keywords::refusedFileMessage(update.fileName(), update.refusal()));
+            showExclamation(this,
+                            keywords::refusedFileMessage(update.fileName(), update.refusal()));
             continue;
         }
         update.exec();
@@ -907,8 +913,8 @@ void JournalWindow::cmdPrint_Click()
     const PrintOutcome outcome = printWithDialog(
         this,
         [this] {
-            return entryPrintout(txtJournalName->text(), ucDTP->Value(), *rtbJournalText->document(),
-                                 analysisRows());
+            return entryPrintout(txtJournalName->text(), ucDTP->Value(),
+                                 *rtbJournalText->document(), analysisRows());
         },
         &why);
     if (outcome == PrintOutcome::Failed)

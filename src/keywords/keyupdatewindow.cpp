@@ -135,7 +135,7 @@ KeywordUpdateWindow::KeywordUpdateWindow(QWidget *parent) : QDialog(parent)
     layout->addWidget(ListView1, 1);
     layout->addLayout(ticks);
 
-    QWidget *order[] = {optOption[0], optOption[1], optOption[2], cmdImport, cmdCancel,
+    QWidget *order[] = {optOption[0], optOption[1], optOption[2],  cmdImport,      cmdCancel,
                         ListView1,    cmdCkeckAll,  cmdUncheckAll, cmdCheckNewOnly};
     for (std::size_t i = 1; i < std::size(order); ++i)
         setTabOrder(order[i - 1], order[i]);
@@ -321,11 +321,13 @@ void KeywordUpdateWindow::ImportKeywords()
     if (result.failed) {
         QString where;
         if (result.failedRow >= 0)
-            where = QStringLiteral(" at the keyword \"%1\"").arg(rows[std::size_t(result.failedRow)].keyword);
-        showExclamation(this, QStringLiteral("The import stopped%1: %2\r%3 keyword(s) imported "
-                                             "before it stay in your library.")
-                                  .arg(where, result.error)
-                                  .arg(result.imported));
+            where = QStringLiteral(" at the keyword \"%1\"")
+                        .arg(rows[std::size_t(result.failedRow)].keyword);
+        showExclamation(this,
+                        QStringLiteral("The import stopped%1: %2\r%3 keyword(s) imported "
+                                       "before it stay in your library.")
+                            .arg(where, result.error)
+                            .arg(result.imported));
     } else {
         showInfo(this, kUpdatedMessage);
     }

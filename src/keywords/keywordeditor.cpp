@@ -91,7 +91,8 @@ KeywordEditorWindow::KeywordEditorWindow(QWidget *parent) : QDialog(parent)
     cmdSave = button("cmdSave", QStringLiteral("Save/Update"), this);
     cmdDelete = button("cmdDelete", QStringLiteral("Delete"), this);
     cmdDelete->setEnabled(false);
-    connect(cmdNew, &QPushButton::clicked, this, [this] { guarded(this, [this] { cmdNew_Click(); }); });
+    connect(cmdNew, &QPushButton::clicked, this,
+            [this] { guarded(this, [this] { cmdNew_Click(); }); });
     connect(cmdSave, &QPushButton::clicked, this,
             [this] { guarded(this, [this] { cmdSave_Click(); }); });
     connect(cmdDelete, &QPushButton::clicked, this,
@@ -145,7 +146,8 @@ void KeywordEditorWindow::LoadKeywords()
     if (QLayout *l = layout())
         l->activate();
     // The description column runs 350 twips past the list's right edge.
-    lvKeywords->setColumnWidth(1, lvKeywords->width() - lvKeywords->columnWidth(0) + twipsToPx(350));
+    lvKeywords->setColumnWidth(1,
+                               lvKeywords->width() - lvKeywords->columnWidth(0) + twipsToPx(350));
 
     m_filling = true;
     lvKeywords->clear();

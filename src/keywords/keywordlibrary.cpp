@@ -16,8 +16,8 @@ QString deleteKeywordQuestion(const QString &keyword)
 
 QString keywordFilter(const QString &keyword)
 {
-    return QStringLiteral("Keyword='") + QString(keyword).replace(QLatin1Char('\''), QStringLiteral("''"))
-        + QLatin1Char('\'');
+    return QStringLiteral("Keyword='")
+        + QString(keyword).replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\'');
 }
 
 QString idFilter(qint64 id)
@@ -42,7 +42,8 @@ std::vector<LibraryKeyword> readLibrary(data::Recordset &library)
     if (library.RecordCount() != 0)
         library.MoveFirst();
     while (!library.Eof()) {
-        all.push_back({library.value(kFieldId).toLongLong(), library.value(kFieldKeyword).toString(),
+        all.push_back({library.value(kFieldId).toLongLong(),
+                       library.value(kFieldKeyword).toString(),
                        library.value(kFieldDescription).toString()});
         library.MoveNext();
     }

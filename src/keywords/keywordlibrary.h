@@ -53,7 +53,7 @@ std::vector<LibraryKeyword> readLibrary(data::Recordset &library);
 class KeywordEditing
 {
 public:
-    explicit KeywordEditing(data::Recordset &library) : m_library(library) {}
+    explicit KeywordEditing(data::Recordset &library) : m_library(library) { }
 
     // Ids of the records whose keyword equals keyword, letter case ignored.
     std::vector<qint64> idsOf(const QString &keyword);

@@ -43,8 +43,7 @@ int findWholeWord(QStringView text, QStringView word, int from)
         if (p < 0)
             return -1;
         const qsizetype end = p + word.size();
-        if ((p == 0 || !isWordCharacter(text[p - 1]))
-            && (end == n || !isWordCharacter(text[end])))
+        if ((p == 0 || !isWordCharacter(text[p - 1])) && (end == n || !isWordCharacter(text[end])))
             return int(p);
         at = p + 1;
     }

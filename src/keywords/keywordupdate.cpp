@@ -94,7 +94,8 @@ UpdateFile::UpdateFile(const QString &path) : m_path(path)
             throw UpdateFileError(
                 QStringLiteral("Its tblKeywords is a %1, not a table of keywords.").arg(type));
 
-        data::QueryInterpretation(rs, m_connection, QStringLiteral("PRAGMA table_info(tblKeywords)"));
+        data::QueryInterpretation(rs, m_connection,
+                                  QStringLiteral("PRAGMA table_info(tblKeywords)"));
         bool keyword = false;
         bool description = false;
         while (!rs->Eof()) {
@@ -103,8 +104,8 @@ UpdateFile::UpdateFile(const QString &path) : m_path(path)
             description = description || name.compare(kFieldDescription, Qt::CaseInsensitive) == 0;
             rs->MoveNext();
         }
-        for (const auto &[present, field] : {std::pair {keyword, kFieldKeyword},
-                                             std::pair {description, kFieldDescription}}) {
+        for (const auto &[present, field] :
+             {std::pair {keyword, kFieldKeyword}, std::pair {description, kFieldDescription}}) {
             if (!present)
                 throw UpdateFileError(
                     QStringLiteral("Its keyword table (tblKeywords) has no field %1.").arg(field));
@@ -201,13 +202,12 @@ class LibraryUpdater::Statements
 {
 public:
     explicit Statements(sqlite3 *db)
-        : db(db),
-          find(db, "SELECT rowid, \"Description\" FROM \"tblKeywords\" "
-                   "WHERE \"Keyword\" = ?1 COLLATE NOCASE ORDER BY \"Keyword\" LIMIT 1"),
+        : db(db), find(db,
+                       "SELECT rowid, \"Description\" FROM \"tblKeywords\" "
+                       "WHERE \"Keyword\" = ?1 COLLATE NOCASE ORDER BY \"Keyword\" LIMIT 1"),
           insert(db, "INSERT INTO \"tblKeywords\" (\"Keyword\", \"Description\") VALUES (?1, ?2)"),
           update(db, "UPDATE \"tblKeywords\" SET \"Description\" = ?1 WHERE rowid = ?2")
-    {
-    }
+    { }
 
     sqlite3 *db;
     Prepared find;
@@ -258,7 +258,9 @@ void LibraryUpdater::writeRow(const UpdateRow &row, ExistingKeyword option)
     QString description;
     switch (option) {
     case ExistingKeyword::Overwrite: description = row.description; break;
-    case ExistingKeyword::Append: description = old + QStringLiteral(" ; ") + row.description; break;
+    case ExistingKeyword::Append:
+        description = old + QStringLiteral(" ; ") + row.description;
+        break;
     case ExistingKeyword::Keep:
     case ExistingKeyword::NotChosen: return;
     }

@@ -34,8 +34,7 @@ class UpdateFileError : public std::runtime_error
 public:
     explicit UpdateFileError(const QString &reason)
         : std::runtime_error(reason.toStdString()), m_reason(reason)
-    {
-    }
+    { }
     const QString &reason() const { return m_reason; }
 
 private:

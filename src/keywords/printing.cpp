@@ -85,7 +85,7 @@ PrintOutcome printWithDialog(QWidget *parent,
         return PrintOutcome::Cancelled;
     const std::unique_ptr<QTextDocument> document = makeDocument();
     return library->printDocument(dialog.get(), document.get(), why) ? PrintOutcome::Printed
-                                                                      : PrintOutcome::Failed;
+                                                                     : PrintOutcome::Failed;
 }
 
 std::unique_ptr<QTextDocument> entryPrintout(const QString &name, const QDate &date,

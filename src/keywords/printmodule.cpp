@@ -11,15 +11,15 @@ namespace {
 class QtPrinterDialog : public lune::PrinterDialog
 {
 public:
-    QtPrinterDialog() : m_printer(QPrinter::HighResolution) {}
+    QtPrinterDialog() : m_printer(QPrinter::HighResolution) { }
 
     QPrinter *printer() override { return &m_printer; }
 
     bool execDialog(QWidget *parent) override
     {
         QPrintDialog dialog(&m_printer, parent);
-        QAbstractPrintDialog::PrintDialogOptions options = QAbstractPrintDialog::PrintShowPageSize
-            | QAbstractPrintDialog::PrintCollateCopies;
+        QAbstractPrintDialog::PrintDialogOptions options
+            = QAbstractPrintDialog::PrintShowPageSize | QAbstractPrintDialog::PrintCollateCopies;
         if (pageRange)
             options |= QAbstractPrintDialog::PrintPageRange;
         if (printToFile)
@@ -44,8 +44,10 @@ bool printDocument(lune::PrinterDialog *dialog, const QTextDocument *document, Q
     if (printer->printerState() == QPrinter::Error) {
         if (why) {
             *why = printer->outputFileName().isEmpty()
-                ? QStringLiteral("The printer \"%1\" reported an error.").arg(printer->printerName())
-                : QStringLiteral("The file \"%1\" could not be written.").arg(printer->outputFileName());
+                ? QStringLiteral("The printer \"%1\" reported an error.")
+                      .arg(printer->printerName())
+                : QStringLiteral("The file \"%1\" could not be written.")
+                      .arg(printer->outputFileName());
         }
         return false;
     }

@@ -46,34 +46,83 @@ void TestKeywordMatcher::wholeWords_data()
     QTest::addColumn<QString>("keyword");
     QTest::addColumn<QString>("found");
 
-    QTest::newRow("cat twice") << "I saw a black cat. The cat ran." << "cat" << "14+3 23+3";
-    QTest::newRow("dog absent") << "I saw a black cat. The cat ran." << "dog" << "";
-    QTest::newRow("fly not in Flying") << "Flying high." << "fly" << "";
-    QTest::newRow("FLYING finds Flying") << "Flying high." << "FLYING" << "0+6";
-    QTest::newRow("Fly and FLY found") << "Fly, FLY away; butterfly." << "fly" << "0+3 5+3";
-    QTest::newRow("position 0") << "Cat." << "cat" << "0+3";
-    QTest::newRow("end of text") << "a cat" << "CAT" << "2+3";
-    QTest::newRow("whole text") << "cat" << "cat" << "0+3";
-    QTest::newRow("empty text") << "" << "cat" << "";
-    QTest::newRow("digit joins the word") << "cat9 9cat cat" << "cat" << "10+3";
-    QTest::newRow("underscore separates") << "cat_cat" << "cat" << "0+3 4+3";
-    QTest::newRow("apostrophe separates") << "the cat's toy" << "cat" << "4+3";
-    QTest::newRow("keyword with apostrophe") << "at mother's house" << "Mother's House" << "3+14";
-    QTest::newRow("phrase") << "A black cat, black  cat." << "black cat" << "2+9";
-    QTest::newRow("no overlap") << "a a a a" << "a a" << "0+3 4+3";
-    QTest::newRow("overlap skipped in word") << "aaa aa" << "aa" << "4+2";
-    QTest::newRow("later whole word after a part") << "cats cat" << "cat" << "5+3";
-    QTest::newRow("punctuation keyword") << "(cat) x(cat)" << "(cat)" << "0+5";
-    QTest::newRow("keyword ends in a stop") << "cat. cat.cat." << "cat." << "0+4 9+4";
-    QTest::newRow("accented letters") << "ÉTÉ été" << "été" << "0+3 4+3";
-    QTest::newRow("accent joins the word") << "caté cat" << "cat" << "5+3";
-    QTest::newRow("sharp s stays one letter") << "Straße STRASSE" << "straße" << "0+6";
-    QTest::newRow("greek sigma forms") << "ΟΔΟΣ οδος οδοσ" << "οδοσ" << "0+4 5+4 10+4";
-    QTest::newRow("paragraph break separates")
-        << QStringLiteral("cat\u2029cat") << "cat" << "0+3 4+3";
+    QTest::newRow("cat twice") << "I saw a black cat. The cat ran."
+                               << "cat"
+                               << "14+3 23+3";
+    QTest::newRow("dog absent") << "I saw a black cat. The cat ran."
+                                << "dog"
+                                << "";
+    QTest::newRow("fly not in Flying") << "Flying high."
+                                       << "fly"
+                                       << "";
+    QTest::newRow("FLYING finds Flying") << "Flying high."
+                                         << "FLYING"
+                                         << "0+6";
+    QTest::newRow("Fly and FLY found") << "Fly, FLY away; butterfly."
+                                       << "fly"
+                                       << "0+3 5+3";
+    QTest::newRow("position 0") << "Cat."
+                                << "cat"
+                                << "0+3";
+    QTest::newRow("end of text") << "a cat"
+                                 << "CAT"
+                                 << "2+3";
+    QTest::newRow("whole text") << "cat"
+                                << "cat"
+                                << "0+3";
+    QTest::newRow("empty text") << ""
+                                << "cat"
+                                << "";
+    QTest::newRow("digit joins the word") << "cat9 9cat cat"
+                                          << "cat"
+                                          << "10+3";
+    QTest::newRow("underscore separates") << "cat_cat"
+                                          << "cat"
+                                          << "0+3 4+3";
+    QTest::newRow("apostrophe separates") << "the cat's toy"
+                                          << "cat"
+                                          << "4+3";
+    QTest::newRow("keyword with apostrophe") << "at mother's house"
+                                             << "Mother's House"
+                                             << "3+14";
+    QTest::newRow("phrase") << "A black cat, black  cat."
+                            << "black cat"
+                            << "2+9";
+    QTest::newRow("no overlap") << "a a a a"
+                                << "a a"
+                                << "0+3 4+3";
+    QTest::newRow("overlap skipped in word") << "aaa aa"
+                                             << "aa"
+                                             << "4+2";
+    QTest::newRow("later whole word after a part") << "cats cat"
+                                                   << "cat"
+                                                   << "5+3";
+    QTest::newRow("punctuation keyword") << "(cat) x(cat)"
+                                         << "(cat)"
+                                         << "0+5";
+    QTest::newRow("keyword ends in a stop") << "cat. cat.cat."
+                                            << "cat."
+                                            << "0+4 9+4";
+    QTest::newRow("accented letters") << "ÉTÉ été"
+                                      << "été"
+                                      << "0+3 4+3";
+    QTest::newRow("accent joins the word") << "caté cat"
+                                           << "cat"
+                                           << "5+3";
+    QTest::newRow("sharp s stays one letter") << "Straße STRASSE"
+                                              << "straße"
+                                              << "0+6";
+    QTest::newRow("greek sigma forms") << "ΟΔΟΣ οδος οδοσ"
+                                       << "οδοσ"
+                                       << "0+4 5+4 10+4";
+    QTest::newRow("paragraph break separates") << QStringLiteral("cat\u2029cat") << "cat"
+                                               << "0+3 4+3";
     QTest::newRow("no phrase over a paragraph break")
-        << QStringLiteral("black\u2029cat") << "black cat" << "";
-    QTest::newRow("number keyword") << "7 77 7" << "7" << "0+1 5+1";
+        << QStringLiteral("black\u2029cat") << "black cat"
+        << "";
+    QTest::newRow("number keyword") << "7 77 7"
+                                    << "7"
+                                    << "0+1 5+1";
 }
 
 void TestKeywordMatcher::wholeWords()
@@ -98,9 +147,9 @@ void TestKeywordMatcher::matcherAgreesOnExamples_data()
     QTest::newRow("phrase and its words")
         << "The black cat sat." << QStringList {"black cat", "cat", "black", "the black cat sat"}
         << QStringList {"4+9", "10+3", "4+5", "0+17"};
-    QTest::newRow("prefix keywords") << "flying fly fl flies"
-                                     << QStringList {"fly", "flying", "fl", "f", "flies"}
-                                     << QStringList {"7+3", "0+6", "11+2", "", "14+5"};
+    QTest::newRow("prefix keywords")
+        << "flying fly fl flies" << QStringList {"fly", "flying", "fl", "f", "flies"}
+        << QStringList {"7+3", "0+6", "11+2", "", "14+5"};
     QTest::newRow("empty text") << "" << QStringList {"cat", "dog"} << QStringList {"", ""};
     QTest::newRow("no keywords") << "cat" << QStringList {} << QStringList {};
 }
@@ -158,16 +207,60 @@ void TestKeywordMatcher::generatedTextsAgree()
     QFETCH(int, keywords);
     QRandomGenerator rng(seed);
     const QStringList vocabulary = {
-        "a",       "aa",     "cat",     "cats",      "black",  "fly",    "flying", "butterfly",
-        "sea",     "seas",   "moon",    "mother's",  "house",  "r2d2",   "7",      "77",
-        "été",     "ÉTÉ",    "straße",  "οδος",      "ΟΔΟΣ",   "ς",      "K",      "ſun",
-        "sun",     "x-ray",  "re-do",   "don't",     "i",      "İ",      "ǅ",      "ǆ",
-        QStringLiteral("\U0001F319moon"), QStringLiteral("\U00010400"),
+        "a",
+        "aa",
+        "cat",
+        "cats",
+        "black",
+        "fly",
+        "flying",
+        "butterfly",
+        "sea",
+        "seas",
+        "moon",
+        "mother's",
+        "house",
+        "r2d2",
+        "7",
+        "77",
+        "été",
+        "ÉTÉ",
+        "straße",
+        "οδος",
+        "ΟΔΟΣ",
+        "ς",
+        "K",
+        "ſun",
+        "sun",
+        "x-ray",
+        "re-do",
+        "don't",
+        "i",
+        "İ",
+        "ǅ",
+        "ǆ",
+        QStringLiteral("\U0001F319moon"),
+        QStringLiteral("\U00010400"),
         QStringLiteral("\U00010428"),
     };
-    const QStringList separators = {" ", " ", " ", "  ", ", ", ". ", "-", "'", "_", "\t",
-                                    "(", ")", "!", "9", "", QStringLiteral("\u2029"),
-                                    QStringLiteral("\u00a0"), "\n"};
+    const QStringList separators = {" ",
+                                    " ",
+                                    " ",
+                                    "  ",
+                                    ", ",
+                                    ". ",
+                                    "-",
+                                    "'",
+                                    "_",
+                                    "\t",
+                                    "(",
+                                    ")",
+                                    "!",
+                                    "9",
+                                    "",
+                                    QStringLiteral("\u2029"),
+                                    QStringLiteral("\u00a0"),
+                                    "\n"};
     auto randomCase = [&rng](QString w) {
         switch (rng.bounded(4)) {
         case 0: return w.toUpper();

@@ -81,31 +81,42 @@ void TestKeywordUpdate::cleanup()
 
 void TestKeywordUpdate::fileFilter()
 {
-    QCOMPARE(qtFileFilter(kUpdateFileFilter), QStringLiteral("Dream Keywords Update Files (*.udj)"));
-    QCOMPARE(qtFileFilter(QStringLiteral("A|*.a;*.b|B|*.c")), QStringLiteral("A (*.a *.b);;B (*.c)"));
+    QCOMPARE(qtFileFilter(kUpdateFileFilter),
+             QStringLiteral("Dream Keywords Update Files (*.udj)"));
+    QCOMPARE(qtFileFilter(QStringLiteral("A|*.a;*.b|B|*.c")),
+             QStringLiteral("A (*.a *.b);;B (*.c)"));
 }
 
 void TestKeywordUpdate::refusedFiles_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("reason");
-    QTest::newRow("missing") << "missing" << "There is no such file.";
-    QTest::newRow("folder") << "folder" << "It is a folder, not a file.";
-    QTest::newRow("plain text") << "text"
-                                << "It is not a dream keywords update file, or it is protected "
-                                   "with another password (file is encrypted or is not a database).";
-    QTest::newRow("empty file") << "empty" << "It has no keyword table (tblKeywords).";
-    QTest::newRow("other password") << "password"
-                                    << "It is not a dream keywords update file, or it is protected "
-                                       "with another password (file is encrypted or is not a database).";
-    QTest::newRow("no table") << "notable" << "It has no keyword table (tblKeywords).";
-    QTest::newRow("view") << "view" << "Its tblKeywords is a view, not a table of keywords.";
+    QTest::newRow("missing") << "missing"
+                             << "There is no such file.";
+    QTest::newRow("folder") << "folder"
+                            << "It is a folder, not a file.";
+    QTest::newRow("plain text")
+        << "text"
+        << "It is not a dream keywords update file, or it is protected "
+           "with another password (file is encrypted or is not a database).";
+    QTest::newRow("empty file") << "empty"
+                                << "It has no keyword table (tblKeywords).";
+    QTest::newRow("other password")
+        << "password"
+        << "It is not a dream keywords update file, or it is protected "
+           "with another password (file is encrypted or is not a database).";
+    QTest::newRow("no table") << "notable"
+                              << "It has no keyword table (tblKeywords).";
+    QTest::newRow("view") << "view"
+                          << "Its tblKeywords is a view, not a table of keywords.";
     QTest::newRow("no Keyword") << "nokeyword"
                                 << "Its keyword table (tblKeywords) has no field Keyword.";
     QTest::newRow("no Description") << "nodescription"
                                     << "Its keyword table (tblKeywords) has no field Description.";
-    QTest::newRow("no records") << "norecords" << "It holds no keywords.";
-    QTest::newRow("without rowid") << "withoutrowid" << "Its keywords cannot be read (no such column: rowid).";
+    QTest::newRow("no records") << "norecords"
+                                << "It holds no keywords.";
+    QTest::newRow("without rowid") << "withoutrowid"
+                                   << "Its keywords cannot be read (no such column: rowid).";
 }
 
 void TestKeywordUpdate::refusedFiles()
@@ -114,7 +125,8 @@ void TestKeywordUpdate::refusedFiles()
     QFETCH(QString, reason);
     const QString path = udj(kind + QStringLiteral(".udj"));
     using keywordfixture::makeStore;
-    const QString table = QStringLiteral("CREATE TABLE tblKeywords (Keyword TEXT, Description TEXT)");
+    const QString table
+        = QStringLiteral("CREATE TABLE tblKeywords (Keyword TEXT, Description TEXT)");
     if (kind == QLatin1String("folder")) {
         QVERIFY(QDir().mkpath(path));
     } else if (kind == QLatin1String("text")) {
@@ -128,27 +140,33 @@ void TestKeywordUpdate::refusedFiles()
         makeStore(path, {table, "INSERT INTO tblKeywords VALUES ('cat', 'A cat.')"},
                   QStringLiteral("another password"));
     } else if (kind == QLatin1String("notable")) {
-        makeStore(path, {"CREATE TABLE keywords (Keyword TEXT, Description TEXT)",
-                         "INSERT INTO keywords VALUES ('cat', 'A cat.')"});
+        makeStore(path,
+                  {"CREATE TABLE keywords (Keyword TEXT, Description TEXT)",
+                   "INSERT INTO keywords VALUES ('cat', 'A cat.')"});
     } else if (kind == QLatin1String("view")) {
-        makeStore(path, {"CREATE TABLE t (Keyword TEXT, Description TEXT)",
-                         "INSERT INTO t VALUES ('cat', 'A cat.')",
-                         "CREATE VIEW tblKeywords AS SELECT Keyword, Description FROM t"});
+        makeStore(path,
+                  {"CREATE TABLE t (Keyword TEXT, Description TEXT)",
+                   "INSERT INTO t VALUES ('cat', 'A cat.')",
+                   "CREATE VIEW tblKeywords AS SELECT Keyword, Description FROM t"});
     } else if (kind == QLatin1String("nokeyword")) {
-        makeStore(path, {"CREATE TABLE tblKeywords (Word TEXT, Description TEXT)",
-                         "INSERT INTO tblKeywords VALUES ('cat', 'A cat.')"});
+        makeStore(path,
+                  {"CREATE TABLE tblKeywords (Word TEXT, Description TEXT)",
+                   "INSERT INTO tblKeywords VALUES ('cat', 'A cat.')"});
     } else if (kind == QLatin1String("nodescription")) {
-        makeStore(path, {"CREATE TABLE tblKeywords (Keyword TEXT, Meaning TEXT)",
-                         "INSERT INTO tblKeywords VALUES ('cat', 'A cat.')"});
+        makeStore(path,
+                  {"CREATE TABLE tblKeywords (Keyword TEXT, Meaning TEXT)",
+                   "INSERT INTO tblKeywords VALUES ('cat', 'A cat.')"});
     } else if (kind == QLatin1String("norecords")) {
         makeStore(path, {table});
     } else if (kind == QLatin1String("withoutrowid")) {
-        makeStore(path, {"CREATE TABLE tblKeywords (Keyword TEXT PRIMARY KEY, Description TEXT) "
-                         "WITHOUT ROWID",
-                         "INSERT INTO tblKeywords VALUES ('cat', 'A cat.')"});
+        makeStore(path,
+                  {"CREATE TABLE tblKeywords (Keyword TEXT PRIMARY KEY, Description TEXT) "
+                   "WITHOUT ROWID",
+                   "INSERT INTO tblKeywords VALUES ('cat', 'A cat.')"});
     }
     const QByteArray before = keywordfixture::fileHash(path);
-    const QStringList filesBefore = QDir(m_dir->path()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot);
+    const QStringList filesBefore
+        = QDir(m_dir->path()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot);
 
     try {
         UpdateFile file(path);
@@ -168,7 +186,8 @@ void TestKeywordUpdate::refusedFiles()
 void TestKeywordUpdate::acceptedFileReadInKeywordOrder()
 {
     const QString path = udj(QStringLiteral("good.udj"));
-    keywordfixture::makeUpdateFile(path, {{"zebra", "Z."}, {"Apple", "A."}, {"mother's house", "M."}});
+    keywordfixture::makeUpdateFile(path,
+                                   {{"zebra", "Z."}, {"Apple", "A."}, {"mother's house", "M."}});
     // A journal left beside it is not rolled back into it: the file is never written.
     QFile journal(path + QStringLiteral("-journal"));
     QVERIFY(journal.open(QIODevice::WriteOnly));
@@ -199,8 +218,10 @@ void TestKeywordUpdate::acceptedFileReadInKeywordOrder()
 void TestKeywordUpdate::fieldNamesIgnoreCase()
 {
     const QString path = udj(QStringLiteral("case.udj"));
-    keywordfixture::makeStore(path, {"CREATE TABLE TBLKEYWORDS (keyword TEXT, DESCRIPTION TEXT, Extra INT)",
-                                     "INSERT INTO TBLKEYWORDS VALUES ('cat', 'A cat.', 1)"});
+    keywordfixture::makeStore(
+        path,
+        {"CREATE TABLE TBLKEYWORDS (keyword TEXT, DESCRIPTION TEXT, Extra INT)",
+         "INSERT INTO TBLKEYWORDS VALUES ('cat', 'A cat.', 1)"});
     UpdateFile file(path);
     QCOMPARE(file.recordset().RecordCount(), 1);
     QCOMPARE(file.recordset().value(kFieldDescription).toString(), QStringLiteral("A cat."));
@@ -248,12 +269,14 @@ void TestKeywordUpdate::importOptions()
 {
     QFETCH(ExistingKeyword, option);
     QFETCH(QStringList, library);
-    keywordfixture::makeLibrary(m_library,
-                                {{"cat", "old cat"}, {"mother's house", "old house"}, {"moon", "old moon"}});
+    keywordfixture::makeLibrary(
+        m_library, {{"cat", "old cat"}, {"mother's house", "old house"}, {"moon", "old moon"}});
     LibraryUpdater updater(data::KeywordRecordset());
-    const ImportResult result = updater.import(
-        rows({{"CAT", "new cat"}, {"Mother's House", "new house"}, {"dog", "new dog"}, {"don't", "new don't"}}),
-        option);
+    const ImportResult result = updater.import(rows({{"CAT", "new cat"},
+                                                     {"Mother's House", "new house"},
+                                                     {"dog", "new dog"},
+                                                     {"don't", "new don't"}}),
+                                               option);
     QVERIFY(!result.failed);
     QCOMPARE(result.imported, 4);
     // Existing keywords keep their spelling; new ones come as the file spells them.
@@ -284,7 +307,10 @@ void TestKeywordUpdate::libraryHoldingAKeywordTwice()
 void TestKeywordUpdate::appendToEmptyDescription()
 {
     keywordfixture::makeLibrary(m_library, {{"moon", "M."}});
-    keywordfixture::exec(m_library, QStringLiteral("INSERT INTO tblKeywords (Keyword, Description) VALUES ('sun', NULL), ('sea', '')"));
+    keywordfixture::exec(
+        m_library,
+        QStringLiteral(
+            "INSERT INTO tblKeywords (Keyword, Description) VALUES ('sun', NULL), ('sea', '')"));
     LibraryUpdater updater(data::KeywordRecordset());
     updater.import(rows({{"sun", "S."}, {"sea", "W."}}), ExistingKeyword::Append);
     QCOMPARE(libraryLines(m_library), (QStringList {"moon=M.", "sun= ; S.", "sea= ; W."}));
@@ -334,8 +360,9 @@ void TestKeywordUpdate::failureKeepsEarlierRows()
                                         "'the library refuses bad keywords'); END")
                              .arg(raise));
     LibraryUpdater updater(data::KeywordRecordset());
-    const ImportResult result = updater.import(
-        rows({{"moon", "new"}, {"sun", "S."}, {"bad", "B."}, {"sea", "W."}}), ExistingKeyword::Overwrite);
+    const ImportResult result
+        = updater.import(rows({{"moon", "new"}, {"sun", "S."}, {"bad", "B."}, {"sea", "W."}}),
+                         ExistingKeyword::Overwrite);
     QVERIFY(result.failed);
     QCOMPARE(result.failedRow, 2);
     QCOMPARE(result.imported, 2);
@@ -364,13 +391,15 @@ void TestKeywordUpdate::libraryRecordsetSeesTheImport()
 
 void TestKeywordUpdate::editorChanges()
 {
-    keywordfixture::makeLibrary(m_library, {{"moon", "M."}, {"mother's house", "H."}, {"Star", "one"}, {"star", "two"}});
+    keywordfixture::makeLibrary(
+        m_library, {{"moon", "M."}, {"mother's house", "H."}, {"Star", "one"}, {"star", "two"}});
     data::ConnectionHandle connection = keywordfixture::open(m_library);
     data::RecordsetHandle rs;
     data::QueryInterpretation(rs, connection, data::kSelectKeywords);
     KeywordEditing editing(*rs);
 
-    QCOMPARE(keywordFilter(QStringLiteral("mother's house")), QStringLiteral("Keyword='mother''s house'"));
+    QCOMPARE(keywordFilter(QStringLiteral("mother's house")),
+             QStringLiteral("Keyword='mother''s house'"));
     QCOMPARE(editing.idsOf(QStringLiteral("MOTHER'S HOUSE")), (std::vector<qint64> {2}));
     QCOMPARE(editing.idsOf(QStringLiteral("star")).size(), std::size_t(2));
     QCOMPARE(rs->filter(), QString());
@@ -399,11 +428,16 @@ void TestKeywordUpdate::validation_data()
     QTest::addColumn<QString>("keyword");
     QTest::addColumn<QString>("description");
     QTest::addColumn<int>("problem");
-    QTest::newRow("both") << "cat" << "A cat." << int(KeywordProblem::None);
-    QTest::newRow("keyword blank first") << "   " << "" << int(KeywordProblem::KeywordBlank);
-    QTest::newRow("keyword empty") << "" << "A cat." << int(KeywordProblem::KeywordBlank);
-    QTest::newRow("keyword of tabs") << "\t" << "A cat." << int(KeywordProblem::KeywordBlank);
-    QTest::newRow("description blank") << " cat " << "  \n " << int(KeywordProblem::DescriptionBlank);
+    QTest::newRow("both") << "cat"
+                          << "A cat." << int(KeywordProblem::None);
+    QTest::newRow("keyword blank first") << "   "
+                                         << "" << int(KeywordProblem::KeywordBlank);
+    QTest::newRow("keyword empty") << ""
+                                   << "A cat." << int(KeywordProblem::KeywordBlank);
+    QTest::newRow("keyword of tabs") << "\t"
+                                     << "A cat." << int(KeywordProblem::KeywordBlank);
+    QTest::newRow("description blank") << " cat "
+                                       << "  \n " << int(KeywordProblem::DescriptionBlank);
 }
 
 void TestKeywordUpdate::validation()

@@ -77,7 +77,10 @@ private:
     {
         return m_window->findChild<QPlainTextEdit *>(QStringLiteral("rtbJournalText"));
     }
-    QTreeWidget *list() const { return m_window->findChild<QTreeWidget *>(QStringLiteral("lvKeywords")); }
+    QTreeWidget *list() const
+    {
+        return m_window->findChild<QTreeWidget *>(QStringLiteral("lvKeywords"));
+    }
     QPushButton *button(const char *name) const
     {
         return m_window->findChild<QPushButton *>(QString::fromLatin1(name));
@@ -86,7 +89,8 @@ private:
     {
         QStringList out;
         for (int i = 0; i < list()->topLevelItemCount(); ++i)
-            out << list()->topLevelItem(i)->text(0) + QLatin1Char('=') + list()->topLevelItem(i)->text(1);
+            out << list()->topLevelItem(i)->text(0) + QLatin1Char('=')
+                    + list()->topLevelItem(i)->text(1);
         return out;
     }
     void writeNew(const QString &text)
@@ -125,10 +129,10 @@ void TestJournalAnalysis::init()
     data::ResetProgramRecordsets();
     library = dir->filePath(data::kKeywordsFile);
     keywordfixture::makeLibrary(library, {{"cat", "M1"}, {"dog", "M2"}});
-    journalfixture::makeJournal(dir->filePath(data::kJournalFile),
-                                {{1, 2011, 3, 7, QStringLiteral("Cats"),
-                                  QStringLiteral("I saw a black cat. The cat ran.")},
-                                 {2, 2011, 3, 8, QStringLiteral("Flying"), QStringLiteral("Flying high.")}});
+    journalfixture::makeJournal(
+        dir->filePath(data::kJournalFile),
+        {{1, 2011, 3, 7, QStringLiteral("Cats"), QStringLiteral("I saw a black cat. The cat ran.")},
+         {2, 2011, 3, 8, QStringLiteral("Flying"), QStringLiteral("Flying high.")}});
     m_window = keywordwindows::openJournal(*host);
 }
 
@@ -178,7 +182,8 @@ void TestJournalAnalysis::analysis_data()
     QTest::newRow("library holding a keyword twice")
         << "moon" << QStringList {"Moon=one", "moon=two"} << QStringList {"Moon=one", "moon=two"}
         << "0+4";
-    QTest::newRow("apostrophes") << "At my mother's house, again." << QStringList {"mother's house=H"}
+    QTest::newRow("apostrophes") << "At my mother's house, again."
+                                 << QStringList {"mother's house=H"}
                                  << QStringList {"mother's house=H"} << "6+14";
 }
 
@@ -337,17 +342,20 @@ void TestJournalAnalysis::importSeveralFiles()
     });
     button("Command1")->click();
 
-    QCOMPARE(answer.seen, (QStringList {"frmDreamInterpretationKeyUpdate", "frmDreamInterpretationKeyUpdate"}));
+    QCOMPARE(answer.seen,
+             (QStringList {"frmDreamInterpretationKeyUpdate", "frmDreamInterpretationKeyUpdate"}));
     QCOMPARE(listedInWindows, (QStringList {first, second}));
     QStringList messages;
     for (const auto &m : fake->shown)
         messages << m.text;
     QCOMPARE(messages,
-             (QStringList {"Dream Meanings Updated Successfully.",
-                           "The file \"" + broken + "\" cannot be used to update the dream dictionary.\r"
-                           "It is not a dream keywords update file, or it is protected with another "
-                           "password (file is encrypted or is not a database).",
-                           "Dream Meanings Updated Successfully."}));
+             (QStringList {
+                 "Dream Meanings Updated Successfully.",
+                 "The file \"" + broken
+                     + "\" cannot be used to update the dream dictionary.\r"
+                       "It is not a dream keywords update file, or it is protected with another "
+                       "password (file is encrypted or is not a database).",
+                 "Dream Meanings Updated Successfully."}));
     QCOMPARE(libraryLines(library),
              (QStringList {"cat=M1 ; New cat.", "dog=M2", "moon=Moon. ; More moon.", "sun=Sun."}));
 }
@@ -360,9 +368,8 @@ void TestJournalAnalysis::analysisSeesImportedKeywords()
     const QString file = dir->filePath(QStringLiteral("more.udj"));
     keywordfixture::makeUpdateFile(file, {{"black cat", "Luck."}, {"ran", "Running."}});
     fake->fileNameLists.push_back({file});
-    keywordwindows::ModalSeries answer([](QWidget *w) {
-        w->findChild<QPushButton *>(QStringLiteral("cmdImport"))->click();
-    });
+    keywordwindows::ModalSeries answer(
+        [](QWidget *w) { w->findChild<QPushButton *>(QStringLiteral("cmdImport"))->click(); });
     m_window->findChild<QAction *>(QStringLiteral("mnuImport"))->trigger();
     button("cmdAnalyze")->click();
     QCOMPARE(listed(), (QStringList {"black cat=Luck.", "cat=M1", "ran=Running."}));

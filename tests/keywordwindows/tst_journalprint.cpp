@@ -104,11 +104,13 @@ void TestJournalPrint::init()
     QVERIFY(dir->isValid());
     data::setProgramFolder(dir->path());
     data::ResetProgramRecordsets();
-    keywordfixture::makeLibrary(dir->filePath(data::kKeywordsFile),
-                                {{"black cat", "Luck, good or bad."}, {"moon", "Cycles."}, {"sea", "Feelings."}});
-    journalfixture::makeJournal(dir->filePath(data::kJournalFile),
-                                {{1, 2011, 3, 7, QStringLiteral("The black cat"),
-                                  QStringLiteral("A black cat crossed the road.\nThen the moon rose.")}});
+    keywordfixture::makeLibrary(
+        dir->filePath(data::kKeywordsFile),
+        {{"black cat", "Luck, good or bad."}, {"moon", "Cycles."}, {"sea", "Feelings."}});
+    journalfixture::makeJournal(
+        dir->filePath(data::kJournalFile),
+        {{1, 2011, 3, 7, QStringLiteral("The black cat"),
+          QStringLiteral("A black cat crossed the road.\nThen the moon rose.")}});
     m_window = keywordwindows::openJournal(*host);
 }
 
@@ -156,15 +158,16 @@ void TestJournalPrint::printsTheEntryToAPdfFile()
     QVERIFY(file.open(QIODevice::ReadOnly));
     QVERIFY(file.read(5) == "%PDF-");
     const QString text = pdfText(pdf);
-    for (const QString &part : {QStringLiteral("The black cat"), QStringLiteral("Monday, March 7, 2011"),
-                                QStringLiteral("A black cat crossed the road."),
-                                QStringLiteral("Then the moon rose."), QStringLiteral("Keywords found"),
-                                QStringLiteral("black cat Luck, good or bad."),
-                                QStringLiteral("moon Cycles.")})
+    for (const QString &part :
+         {QStringLiteral("The black cat"), QStringLiteral("Monday, March 7, 2011"),
+          QStringLiteral("A black cat crossed the road."), QStringLiteral("Then the moon rose."),
+          QStringLiteral("Keywords found"), QStringLiteral("black cat Luck, good or bad."),
+          QStringLiteral("moon Cycles.")})
         QVERIFY2(text.contains(part), qPrintable(part + QStringLiteral(" not in: ") + text));
     QVERIFY(!text.contains(QStringLiteral("Feelings.")));
     // The name comes before the text, the text before the list.
-    QVERIFY(text.indexOf(QStringLiteral("The black cat")) < text.indexOf(QStringLiteral("crossed")));
+    QVERIFY(text.indexOf(QStringLiteral("The black cat"))
+            < text.indexOf(QStringLiteral("crossed")));
     QVERIFY(text.indexOf(QStringLiteral("rose.")) < text.indexOf(QStringLiteral("Keywords found")));
 }
 
@@ -176,8 +179,9 @@ void TestJournalPrint::printoutHoldsMarksAndList()
     const auto printout = entryPrintout(QStringLiteral("Night"), QDate(2020, 2, 29), text,
                                         {{QStringLiteral("cat"), QStringLiteral("Luck.")}});
     const QString plain = printout->toPlainText();
-    QVERIFY2(plain.startsWith(QStringLiteral("Night\nSaturday, February 29, 2020\nA cat.\nA moon.\n")),
-             qPrintable(plain));
+    QVERIFY2(
+        plain.startsWith(QStringLiteral("Night\nSaturday, February 29, 2020\nA cat.\nA moon.\n")),
+        qPrintable(plain));
     QVERIFY(plain.contains(QStringLiteral("Keywords found")));
     QVERIFY(plain.contains(QStringLiteral("Luck.")));
     // The marks come along, on the same words.

@@ -52,8 +52,14 @@ private slots:
 
 private:
     KeywordEditorWindow *open();
-    QTreeWidget *list() const { return m_editor->findChild<QTreeWidget *>(QStringLiteral("lvKeywords")); }
-    QLineEdit *keywordBox() const { return m_editor->findChild<QLineEdit *>(QStringLiteral("txtKeyword")); }
+    QTreeWidget *list() const
+    {
+        return m_editor->findChild<QTreeWidget *>(QStringLiteral("lvKeywords"));
+    }
+    QLineEdit *keywordBox() const
+    {
+        return m_editor->findChild<QLineEdit *>(QStringLiteral("txtKeyword"));
+    }
     QPlainTextEdit *descriptionBox() const
     {
         return m_editor->findChild<QPlainTextEdit *>(QStringLiteral("txtKeywordDesc"));
@@ -67,7 +73,8 @@ private:
         QStringList out;
         for (int i = 0; i < list()->topLevelItemCount(); ++i) {
             const QTreeWidgetItem *item = list()->topLevelItem(i);
-            out << item->text(0) + QLatin1Char('|') + item->text(1) + QLatin1Char('|') + item->text(2);
+            out << item->text(0) + QLatin1Char('|') + item->text(1) + QLatin1Char('|')
+                    + item->text(2);
         }
         return out;
     }
@@ -76,7 +83,8 @@ private:
         QTreeWidgetItem *item = list()->topLevelItem(row);
         QVERIFY(item);
         list()->scrollToItem(item);
-        QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, list()->visualItemRect(item).center());
+        QTest::mouseClick(list()->viewport(), Qt::LeftButton, {},
+                          list()->visualItemRect(item).center());
     }
     void type(const QString &keyword, const QString &description)
     {
@@ -103,8 +111,11 @@ void TestKeywordEditor::init()
     library = dir->filePath(data::kKeywordsFile);
     data::setProgramFolder(dir->path());
     data::ResetProgramRecordsets();
-    keywordfixture::makeLibrary(library, {{"Water", "Feelings."}, {"apple", "Health."},
-                                          {"mother's house", "Safety."}, {"Moon", "Cycles."}});
+    keywordfixture::makeLibrary(library,
+                                {{"Water", "Feelings."},
+                                 {"apple", "Health."},
+                                 {"mother's house", "Safety."},
+                                 {"Moon", "Cycles."}});
 }
 
 void TestKeywordEditor::cleanup()
@@ -135,8 +146,10 @@ void TestKeywordEditor::controlsAndCaptions()
     QCOMPARE(m_editor->objectName(), QStringLiteral("frmDreamInterpretationKeywords"));
     QCOMPARE(m_editor->windowTitle(), QStringLiteral("Lune Dream Interpretation Software"));
     QVERIFY(m_editor->isModal());
-    QCOMPARE(m_editor->findChild<QLabel *>(QStringLiteral("Label1"))->text(), QStringLiteral("Name: "));
-    QCOMPARE(m_editor->findChild<QLabel *>(QStringLiteral("Label2"))->text(), QStringLiteral("Description:"));
+    QCOMPARE(m_editor->findChild<QLabel *>(QStringLiteral("Label1"))->text(),
+             QStringLiteral("Name: "));
+    QCOMPARE(m_editor->findChild<QLabel *>(QStringLiteral("Label2"))->text(),
+             QStringLiteral("Description:"));
     QCOMPARE(button("cmdNew")->text(), QStringLiteral("New Keyword"));
     QCOMPARE(button("cmdSave")->text(), QStringLiteral("Save/Update"));
     QCOMPARE(button("cmdDelete")->text(), QStringLiteral("Delete"));
@@ -158,8 +171,9 @@ void TestKeywordEditor::listShowsTheLibrary()
 {
     open();
     // By keyword as the store sorts text (letter case ignored), with the hidden Id.
-    QCOMPARE(rows(), (QStringList {"apple|Health.|2", "Moon|Cycles.|4",
-                                   "mother's house|Safety.|3", "Water|Feelings.|1"}));
+    QCOMPARE(rows(),
+             (QStringList {"apple|Health.|2", "Moon|Cycles.|4", "mother's house|Safety.|3",
+                           "Water|Feelings.|1"}));
     QVERIFY(keywordBox()->text().isEmpty());
     QCOMPARE(m_editor->pickedId(), qint64(0));
     QVERIFY(!button("cmdDelete")->isEnabled());
@@ -175,16 +189,22 @@ void TestKeywordEditor::emptyLibrary()
 void TestKeywordEditor::loadingTwiceRebuilds()
 {
     open();
-    keywordfixture::exec(library, QStringLiteral("INSERT INTO tblKeywords (Keyword, Description) VALUES ('apple', 'Again.')"));
+    keywordfixture::exec(
+        library,
+        QStringLiteral(
+            "INSERT INTO tblKeywords (Keyword, Description) VALUES ('apple', 'Again.')"));
     m_editor->LoadKeywords();
-    QCOMPARE(rows(), (QStringList {"apple|Health.|2", "apple|Again.|5", "Moon|Cycles.|4",
-                                   "mother's house|Safety.|3", "Water|Feelings.|1"}));
+    QCOMPARE(rows(),
+             (QStringList {"apple|Health.|2", "apple|Again.|5", "Moon|Cycles.|4",
+                           "mother's house|Safety.|3", "Water|Feelings.|1"}));
 }
 
 void TestKeywordEditor::clickCopiesTheRow()
 {
     const QString longText = QStringLiteral("A long meaning. ").repeated(200);
-    keywordfixture::exec(library, QStringLiteral("UPDATE tblKeywords SET Description = '%1' WHERE Id = 4").arg(longText));
+    keywordfixture::exec(
+        library,
+        QStringLiteral("UPDATE tblKeywords SET Description = '%1' WHERE Id = 4").arg(longText));
     open();
     clickRow(1);
     QCOMPARE(keywordBox()->text(), QStringLiteral("Moon"));
@@ -212,9 +232,17 @@ void TestKeywordEditor::validation_data()
     QTest::addColumn<QString>("description");
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("focus");
-    QTest::newRow("both blank") << "  " << " " << "Please enter a valid keyword." << "txtKeyword";
-    QTest::newRow("keyword blank") << "" << "Something." << "Please enter a valid keyword." << "txtKeyword";
-    QTest::newRow("description blank") << "Sun" << "   " << "Please enter valid dewscription."
+    QTest::newRow("both blank") << "  "
+                                << " "
+                                << "Please enter a valid keyword."
+                                << "txtKeyword";
+    QTest::newRow("keyword blank") << ""
+                                   << "Something."
+                                   << "Please enter a valid keyword."
+                                   << "txtKeyword";
+    QTest::newRow("description blank") << "Sun"
+                                       << "   "
+                                       << "Please enter valid dewscription."
                                        << "txtKeywordDesc";
 }
 
@@ -264,8 +292,9 @@ void TestKeywordEditor::updatesThePickedKeyword()
     type(QStringLiteral("Ocean"), QStringLiteral("Depth."));
     button("cmdSave")->click();
     QVERIFY(fake->shown.isEmpty());
-    QCOMPARE(libraryLines(library),
-             (QStringList {"Ocean=Depth.", "apple=Health.", "mother's house=Safety.", "Moon=Cycles."}));
+    QCOMPARE(
+        libraryLines(library),
+        (QStringList {"Ocean=Depth.", "apple=Health.", "mother's house=Safety.", "Moon=Cycles."}));
     QCOMPARE(selectedRow(), QStringLiteral("Ocean"));
     QCOMPARE(m_editor->pickedId(), qint64(1));
     QCOMPARE(rows().at(3), QStringLiteral("Ocean|Depth.|1"));
@@ -329,7 +358,8 @@ void TestKeywordEditor::deleteSelectsTheNextRow()
     clickRow(2); // mother's house
     fake->answers.push_back(MsgAnswer::Yes);
     button("cmdDelete")->click();
-    QCOMPARE(libraryLines(library), (QStringList {"Water=Feelings.", "apple=Health.", "Moon=Cycles."}));
+    QCOMPARE(libraryLines(library),
+             (QStringList {"Water=Feelings.", "apple=Health.", "Moon=Cycles."}));
     QCOMPARE(rows(), (QStringList {"apple|Health.|2", "Moon|Cycles.|4", "Water|Feelings.|1"}));
     QCOMPARE(selectedRow(), QStringLiteral("Water"));
     QCOMPARE(keywordBox()->text(), QStringLiteral("Water"));
@@ -373,8 +403,10 @@ void TestKeywordEditor::unreadableLibrary()
 void TestKeywordEditor::writeFailureKeepsTheBoxes()
 {
     open();
-    keywordfixture::exec(library, QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON tblKeywords "
-                                                 "BEGIN SELECT RAISE(ABORT, 'library is locked for this test'); END"));
+    keywordfixture::exec(
+        library,
+        QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON tblKeywords "
+                       "BEGIN SELECT RAISE(ABORT, 'library is locked for this test'); END"));
     button("cmdNew")->click();
     type(QStringLiteral("Sun"), QStringLiteral("Warmth."));
     button("cmdSave")->click();

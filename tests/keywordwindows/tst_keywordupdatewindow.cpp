@@ -72,7 +72,10 @@ private slots:
 
 private:
     KeywordUpdateWindow *make(const QString &fileName);
-    template<typename T> T *child(const QString &name) const { return m_window->findChild<T *>(name); }
+    template<typename T> T *child(const QString &name) const
+    {
+        return m_window->findChild<T *>(name);
+    }
     QTreeWidget *list() const { return child<QTreeWidget>(QStringLiteral("ListView1")); }
     QStringList rows() const
     {
@@ -80,12 +83,16 @@ private:
         for (int i = 0; i < list()->topLevelItemCount(); ++i) {
             const QTreeWidgetItem *item = list()->topLevelItem(i);
             out << QStringLiteral("%1 %2 %3|%4")
-                       .arg(item->checkState(0) == Qt::Checked ? QStringLiteral("[x]") : QStringLiteral("[ ]"),
+                       .arg(item->checkState(0) == Qt::Checked ? QStringLiteral("[x]")
+                                                               : QStringLiteral("[ ]"),
                             item->text(2), item->text(0), item->text(1));
         }
         return out;
     }
-    QPushButton *button(const char *name) const { return child<QPushButton>(QString::fromLatin1(name)); }
+    QPushButton *button(const char *name) const
+    {
+        return child<QPushButton>(QString::fromLatin1(name));
+    }
     void tick(const QString &keyword, bool on)
     {
         const auto found = list()->findItems(keyword, Qt::MatchExactly, 0);
@@ -110,8 +117,12 @@ void TestKeywordUpdateWindow::init()
     data::setProgramFolder(dir->path());
     data::ResetProgramRecordsets();
     keywordfixture::makeLibrary(library, {{"moon", "Old moon."}, {"mother's house", "Old house."}});
-    keywordfixture::makeUpdateFile(update, {{"sun", "Sun."}, {"Moon", "New moon."}, {"apple", "Apple."},
-                                            {"Mother's House", "New house."}, {"don't", "Don't."}});
+    keywordfixture::makeUpdateFile(update,
+                                   {{"sun", "Sun."},
+                                    {"Moon", "New moon."},
+                                    {"apple", "Apple."},
+                                    {"Mother's House", "New house."},
+                                    {"don't", "Don't."}});
 }
 
 void TestKeywordUpdateWindow::cleanup()
@@ -140,9 +151,11 @@ void TestKeywordUpdateWindow::controlsAndTabOrder()
     QVERIFY(m_window->isModal());
     QCOMPARE(child<QProgressBar>(QStringLiteral("ProgressBar1"))->minimum(), 0);
     QVERIFY(child<QLabel>(QStringLiteral("lblProgressbar"))->text().isEmpty());
-    QCOMPARE(child<QGroupBox>(QStringLiteral("Frame1"))->title(), QStringLiteral("If Keyword Already Exists"));
-    const QStringList options = {"&Overwrite existing keywords", "&Do not overwrite existing keywords",
-                                 "&Append to existing keywords"};
+    QCOMPARE(child<QGroupBox>(QStringLiteral("Frame1"))->title(),
+             QStringLiteral("If Keyword Already Exists"));
+    const QStringList options
+        = {"&Overwrite existing keywords", "&Do not overwrite existing keywords",
+           "&Append to existing keywords"};
     for (int i = 0; i < 3; ++i) {
         auto *o = child<QRadioButton>(QStringLiteral("optOption_%1").arg(i));
         QVERIFY(o);
@@ -168,8 +181,9 @@ void TestKeywordUpdateWindow::controlsAndTabOrder()
     QCOMPARE(m_window->frameGeometry().top(), 0);
     QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("optOption_0"));
     QCOMPARE(m_window->chosenOption(), keywords::ExistingKeyword::Overwrite);
-    const QStringList named = {"optOption_0", "optOption_1", "optOption_2", "cmdImport", "cmdCancel",
-                               "ListView1", "cmdCkeckAll", "cmdUncheckAll", "cmdCheckNewOnly"};
+    const QStringList named
+        = {"optOption_0", "optOption_1", "optOption_2",   "cmdImport",      "cmdCancel",
+           "ListView1",   "cmdCkeckAll", "cmdUncheckAll", "cmdCheckNewOnly"};
     QStringList order;
     QWidget *w = QApplication::focusWidget();
     do {
@@ -177,20 +191,22 @@ void TestKeywordUpdateWindow::controlsAndTabOrder()
             order << w->objectName();
         w = w->nextInFocusChain();
     } while (w != QApplication::focusWidget());
-    QCOMPARE(order, (QStringList {"optOption_0", "optOption_1", "optOption_2", "cmdImport",
-                                  "cmdCancel", "ListView1",
-                                  "cmdCkeckAll", "cmdUncheckAll", "cmdCheckNewOnly"}));
+    QCOMPARE(order,
+             (QStringList {"optOption_0", "optOption_1", "optOption_2", "cmdImport", "cmdCancel",
+                           "ListView1", "cmdCkeckAll", "cmdUncheckAll", "cmdCheckNewOnly"}));
 }
 
 void TestKeywordUpdateWindow::listsNewKeywordsFirst()
 {
     make(update);
     QVERIFY(m_window->ProcessUpdateData());
-    QCOMPARE(child<QLabel>(QStringLiteral("lblInfo"))->text(), QStringLiteral("5 updates(s) found"));
+    QCOMPARE(child<QLabel>(QStringLiteral("lblInfo"))->text(),
+             QStringLiteral("5 updates(s) found"));
     // New ones ticked and first, each group in keyword order; case and apostrophes ignored
     // in matching.
-    QCOMPARE(rows(), (QStringList {"[x] 0 apple|Apple.", "[x] 0 don't|Don't.", "[x] 0 sun|Sun.",
-                                   "[ ] 1 Moon|New moon.", "[ ] 1 Mother's House|New house."}));
+    QCOMPARE(rows(),
+             (QStringList {"[x] 0 apple|Apple.", "[x] 0 don't|Don't.", "[x] 0 sun|Sun.",
+                           "[ ] 1 Moon|New moon.", "[ ] 1 Mother's House|New house."}));
 }
 
 void TestKeywordUpdateWindow::everyKeywordKnown()
@@ -211,12 +227,14 @@ void TestKeywordUpdateWindow::emptyLibraryTicksEverything()
     keywordfixture::makeLibrary(library, {});
     make(update);
     QVERIFY(m_window->ProcessUpdateData());
-    QCOMPARE(rows(), (QStringList {"[x] 0 apple|Apple.", "[x] 0 don't|Don't.", "[x] 0 Moon|New moon.",
-                                   "[x] 0 Mother's House|New house.", "[x] 0 sun|Sun."}));
+    QCOMPARE(rows(),
+             (QStringList {"[x] 0 apple|Apple.", "[x] 0 don't|Don't.", "[x] 0 Moon|New moon.",
+                           "[x] 0 Mother's House|New house.", "[x] 0 sun|Sun."}));
     tick(QStringLiteral("sun"), false);
     button("cmdImport")->click();
-    QCOMPARE(libraryLines(library), (QStringList {"apple=Apple.", "don't=Don't.", "Moon=New moon.",
-                                                  "Mother's House=New house."}));
+    QCOMPARE(libraryLines(library),
+             (QStringList {"apple=Apple.", "don't=Don't.", "Moon=New moon.",
+                           "Mother's House=New house."}));
 }
 
 void TestKeywordUpdateWindow::quotedPath()
@@ -230,12 +248,14 @@ void TestKeywordUpdateWindow::quotedPath()
 void TestKeywordUpdateWindow::refusedFile()
 {
     const QString view = dir->filePath(QStringLiteral("view.udj"));
-    keywordfixture::makeStore(view, {"CREATE TABLE t (Keyword TEXT, Description TEXT)",
-                                     "INSERT INTO t VALUES ('cat', 'A cat.')",
-                                     "CREATE VIEW tblKeywords AS SELECT * FROM t"});
+    keywordfixture::makeStore(view,
+                              {"CREATE TABLE t (Keyword TEXT, Description TEXT)",
+                               "INSERT INTO t VALUES ('cat', 'A cat.')",
+                               "CREATE VIEW tblKeywords AS SELECT * FROM t"});
     make(view);
     QVERIFY(!m_window->ProcessUpdateData());
-    QCOMPARE(m_window->refusal(), QStringLiteral("Its tblKeywords is a view, not a table of keywords."));
+    QCOMPARE(m_window->refusal(),
+             QStringLiteral("Its tblKeywords is a view, not a table of keywords."));
     QCOMPARE(list()->topLevelItemCount(), 0);
     QVERIFY(fake->shown.isEmpty()); // the caller tells the user
 }
@@ -249,8 +269,9 @@ void TestKeywordUpdateWindow::tickButtons()
     button("cmdCkeckAll")->click();
     QCOMPARE(rows().filter(QStringLiteral("[x]")).size(), 5);
     button("cmdCheckNewOnly")->click();
-    QCOMPARE(rows(), (QStringList {"[x] 0 apple|Apple.", "[x] 0 don't|Don't.", "[x] 0 sun|Sun.",
-                                   "[ ] 1 Moon|New moon.", "[ ] 1 Mother's House|New house."}));
+    QCOMPARE(rows(),
+             (QStringList {"[x] 0 apple|Apple.", "[x] 0 don't|Don't.", "[x] 0 sun|Sun.",
+                           "[ ] 1 Moon|New moon.", "[ ] 1 Mother's House|New house."}));
     QCOMPARE(libraryLines(library).size(), 2);
 }
 
@@ -275,9 +296,10 @@ void TestKeywordUpdateWindow::importOptions_data()
     QTest::newRow("overwrite") << 0
                                << (QStringList {"moon=New moon.", "mother's house=New house."}
                                    + added.split(QLatin1Char('|')));
-    QTest::newRow("do not overwrite") << 1
-                                      << (QStringList {"moon=Old moon.", "mother's house=Old house."}
-                                          + added.split(QLatin1Char('|')));
+    QTest::newRow("do not overwrite")
+        << 1
+        << (QStringList {"moon=Old moon.", "mother's house=Old house."}
+            + added.split(QLatin1Char('|')));
     QTest::newRow("append") << 2
                             << (QStringList {"moon=Old moon. ; New moon.",
                                              "mother's house=Old house. ; New house."}
@@ -317,7 +339,8 @@ void TestKeywordUpdateWindow::progressBarEndsAtMaximum()
     auto *bar = child<QProgressBar>(QStringLiteral("ProgressBar1"));
     QCOMPARE(bar->maximum(), 5);
     QCOMPARE(bar->value(), 5);
-    QCOMPARE(child<QLabel>(QStringLiteral("lblProgressbar"))->text(), QStringLiteral("2 keyword(s)s imported"));
+    QCOMPARE(child<QLabel>(QStringLiteral("lblProgressbar"))->text(),
+             QStringLiteral("2 keyword(s)s imported"));
 }
 
 void TestKeywordUpdateWindow::progressVisiblyAdvances()
@@ -340,14 +363,16 @@ void TestKeywordUpdateWindow::progressVisiblyAdvances()
     int between = 0;
     for (int v : watcher.values)
         between += v > 0 && v < 20000 ? 1 : 0;
-    QVERIFY2(between >= 2, qPrintable(QStringLiteral("painted values: %1").arg(watcher.values.size())));
+    QVERIFY2(between >= 2,
+             qPrintable(QStringLiteral("painted values: %1").arg(watcher.values.size())));
 }
 
 void TestKeywordUpdateWindow::importFailureIsReported()
 {
-    keywordfixture::exec(library, QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON tblKeywords "
-                                                 "WHEN NEW.Keyword = 'don''t' BEGIN "
-                                                 "SELECT RAISE(ABORT, 'disk quota exceeded'); END"));
+    keywordfixture::exec(library,
+                         QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON tblKeywords "
+                                        "WHEN NEW.Keyword = 'don''t' BEGIN "
+                                        "SELECT RAISE(ABORT, 'disk quota exceeded'); END"));
     make(update);
     QVERIFY(m_window->ProcessUpdateData());
     button("cmdImport")->click(); // apple, don't, sun are ticked

@@ -73,7 +73,8 @@ void TestPrintLoading::printSupportLoadsOnFirstPrint()
 // The program's executable, as linked: no print support among its libraries.
 void TestPrintLoading::programDoesNotLinkPrintSupport()
 {
-    const QString program = qEnvironmentVariable("LUNE_TEST_BINARY_DIR") + QStringLiteral("/bin/lunedream");
+    const QString program
+        = qEnvironmentVariable("LUNE_TEST_BINARY_DIR") + QStringLiteral("/bin/lunedream");
     QVERIFY2(QFile::exists(program), qPrintable(program));
     QProcess ldd;
     ldd.start(QStringLiteral("ldd"), {program});
