@@ -14,6 +14,7 @@ packages=(
   xvfb xauth
   libxcb1-dev libfontconfig-dev
   appstream desktop-file-utils dpkg-dev file
+  poppler-utils  # pdftotext: the printing tests read the PDF they print
 )
 
 missing=()

@@ -4,6 +4,8 @@
 
 #include "dictionary/dictionarywindows.h"
 #include "journal/journalwindow.h"
+#include "keywords/keyupdatewindow.h"
+#include "keywords/keywordeditor.h"
 #include "numerology/numerologywindows.h"
 
 namespace lune {

@@ -11,11 +11,6 @@ namespace lune {
 
 class Launcher;
 
-// Windows of the keyword library, whose module is not built yet; they move to
-// its own header when it is.
-inline const QString kKeywordEditorName = QStringLiteral("frmDreamInterpretationKeywords");
-inline const QString kKeywordUpdateName = QStringLiteral("frmDreamInterpretationKeyUpdate");
-
 struct Program
 {
     QString title;       // its program button and its welcome caption

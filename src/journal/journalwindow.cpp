@@ -4,6 +4,14 @@
 #include "journaltree.h"
 
 #include "data/store.h"
+#include "keywords/busypointer.h"
+#include "keywords/keyupdatewindow.h"
+#include "keywords/keywordeditor.h"
+#include "keywords/keywordlibrary.h"
+#include "keywords/keywordmatcher.h"
+#include "keywords/keywordupdate.h"
+#include "keywords/printing.h"
+#include "keywords/textmarks.h"
 #include "platform/guard.h"
 #include "platform/platform.h"
 #include "platform/twips.h"
@@ -23,6 +31,7 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTreeView>
 #include <QTreeWidget>
@@ -49,7 +58,6 @@ const QString kArrangeByDate = QStringLiteral("Arrange by Date");
 const QString kSaveStartCaption = QStringLiteral("S&ave/Update Journal");
 const QString kSaveNewCaption = QStringLiteral("S&ave");
 const QString kUpdateCaption = QStringLiteral("Upd&ate");
-const QString kUpdateFileFilter = QStringLiteral("Dream Keywords Update Files | *.udj");
 
 const QString kFieldId = QStringLiteral("Id");
 const QString kFieldName = QStringLiteral("JournalName");
@@ -124,8 +132,8 @@ void JournalWindow::buildMenus()
     mnuFile->setObjectName(QStringLiteral("mnuFile"));
     mnuImport = mnuFile->addAction(QStringLiteral("&Update Dream Dictionary"));
     mnuImport->setObjectName(QStringLiteral("mnuImport"));
-    // The keyword library's import arrives with the keyword windows.
-    mnuImport->setEnabled(false);
+    connect(mnuImport, &QAction::triggered, this,
+            [this] { ignoringErrors([this] { mnuImport_Click(); }); });
     mnuFileSep = mnuFile->addSeparator();
     mnuFileSep->setObjectName(QStringLiteral("mnuFileSep"));
     mnuExit1 = mnuFile->addAction(QStringLiteral("&Exit"));
@@ -216,7 +224,7 @@ void JournalWindow::buildControls()
     connect(cmdCancel, &QPushButton::clicked, this,
             [this] { guarded(this, [this] { cmdCancel_Click(); }); });
 
-    // Analysis and keyword tools: in place, inert until the keyword library is built.
+    // Analysis and keyword tools.
     cmdAnalyze = button("cmdAnalyze", QStringLiteral("&Analyze This Dream"), this);
     lvKeywords = new QTreeWidget(this);
     lvKeywords->setObjectName(QStringLiteral("lvKeywords"));
@@ -229,9 +237,16 @@ void JournalWindow::buildControls()
     cmdKeywordEditor = button("cmdKeywordEditor", QStringLiteral("Keyword Editor"), this);
     Command1 = button("Command1", QStringLiteral("Update Dream Dictionary"), this);
     cmdPrint = button("cmdPrint", QStringLiteral("&Print"), this);
-    for (QWidget *w : {static_cast<QWidget *>(cmdAnalyze), static_cast<QWidget *>(cmdKeywordEditor),
-                       static_cast<QWidget *>(Command1), static_cast<QWidget *>(cmdPrint)})
-        w->setEnabled(false);
+    // Analyze and Print skip what fails and report it themselves; the editor's load
+    // errors pass out; the import from the button ignores errors.
+    connect(cmdAnalyze, &QPushButton::clicked, this,
+            [this] { guarded(this, [this] { cmdAnalyze_Click(); }); });
+    connect(cmdKeywordEditor, &QPushButton::clicked, this,
+            [this] { guarded(this, [this] { cmdKeywordEditor_Click(); }); });
+    connect(Command1, &QPushButton::clicked, this,
+            [this] { ignoringErrors([this] { Command1_Click(); }); });
+    connect(cmdPrint, &QPushButton::clicked, this,
+            [this] { guarded(this, [this] { cmdPrint_Click(); }); });
 
     Label5
         = label("Label5",
@@ -361,7 +376,7 @@ void JournalWindow::onLoad()
     lvKeywords->setColumnWidth(1,
                                lvKeywords->width() - lvKeywords->columnWidth(0) + twipsToPx(350));
 
-    m_cdlgFilter = kUpdateFileFilter;
+    m_cdlgFilter = keywords::kUpdateFileFilter;
 }
 
 void JournalWindow::onUnload()
@@ -784,6 +799,127 @@ void JournalWindow::cmdCancel_Click()
     m_selectedKey.clear();
     cmdCancel->setEnabled(false);
     m_entry.lock();
+}
+
+// ---------------------------------------------------------------------------
+// Dream analysis and the keyword tools
+
+int JournalWindow::FindReplace(QPlainTextEdit *pRTBName, const QString &pstrReplaceThis)
+{
+    // Marked through a cursor of its own, so the box's selection never moves.
+    QTextDocument *document = pRTBName->document();
+    const QString text = document->toRawText();
+    int count = 0;
+    QTextCursor edit(document);
+    edit.beginEditBlock();
+    for (const keywords::TextRange &r : keywords::keywordOccurrences(text, pstrReplaceThis)) {
+        keywords::addMark(document, r);
+        ++count;
+    }
+    edit.endEditBlock();
+    return count;
+}
+
+void JournalWindow::cmdAnalyze_Click()
+{
+    QString failure;
+    {
+        BusyPointer busy;
+        lvKeywords->clear();
+
+        std::vector<keywords::LibraryKeyword> library;
+        try {
+            library = keywords::readLibrary(*data::KeywordRecordset());
+        } catch (const std::exception &e) {
+            failure = QString::fromUtf8(e.what());
+        }
+
+        // Every keyword in one pass; the marks of the last analysis go and the new
+        // ones come in one edit.
+        QStringList words;
+        words.reserve(qsizetype(library.size()));
+        for (const keywords::LibraryKeyword &k : library)
+            words << k.keyword;
+        const keywords::KeywordMatcher matcher(words);
+        const auto found = matcher.find(rtbJournalText->document()->toRawText());
+
+        std::vector<keywords::TextRange> marks;
+        QList<QTreeWidgetItem *> rows;
+        for (std::size_t i = 0; i < library.size(); ++i) {
+            if (found[i].empty())
+                continue;
+            marks.insert(marks.end(), found[i].begin(), found[i].end());
+            auto *row = new QTreeWidgetItem;
+            row->setText(0, library[i].keyword);
+            row->setText(1, library[i].description);
+            rows.append(row);
+        }
+        keywords::setMarks(rtbJournalText->document(), marks);
+        lvKeywords->addTopLevelItems(rows);
+    }
+    // The library could not be read: an empty list would look like a dream without
+    // keywords.
+    if (!failure.isEmpty())
+        reportError(this, failure);
+}
+
+QList<QPair<QString, QString>> JournalWindow::analysisRows() const
+{
+    QList<QPair<QString, QString>> rows;
+    for (int i = 0, n = lvKeywords->topLevelItemCount(); i < n; ++i) {
+        const QTreeWidgetItem *row = lvKeywords->topLevelItem(i);
+        rows.append({row->text(0), row->text(1)});
+    }
+    return rows;
+}
+
+void JournalWindow::cmdKeywordEditor_Click()
+{
+    KeywordEditorWindow editor(this);
+    editor.load();
+    editor.exec();
+}
+
+void JournalWindow::mnuImport_Click()
+{
+    importUpdateFiles();
+}
+
+void JournalWindow::Command1_Click()
+{
+    importUpdateFiles();
+}
+
+void JournalWindow::importUpdateFiles()
+{
+    const QString filter = m_cdlgFilter.isEmpty() ? keywords::kUpdateFileFilter : m_cdlgFilter;
+    const QStringList names
+        = platform().openFileNames(this, QString(), keywords::qtFileFilter(filter));
+    // Several files: imported one after another, each in its own window.
+    for (const QString &name : names) {
+        KeywordUpdateWindow update(this);
+        update.setFileName(name);
+        if (!update.ProcessUpdateData()) {
+            showExclamation(this,
+                            keywords::refusedFileMessage(update.fileName(), update.refusal()));
+            continue;
+        }
+        update.exec();
+    }
+}
+
+void JournalWindow::cmdPrint_Click()
+{
+    QString why;
+    const PrintOutcome outcome = printWithDialog(
+        this,
+        [this] {
+            return entryPrintout(txtJournalName->text(), ucDTP->Value(),
+                                 *rtbJournalText->document(), analysisRows());
+        },
+        &why);
+    if (outcome == PrintOutcome::Failed)
+        reportError(this, why);
 }
 
 } // namespace lune

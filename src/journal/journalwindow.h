@@ -8,7 +8,9 @@
 #include "shell/programwindow.h"
 
 #include <QIcon>
+#include <QList>
 #include <QModelIndex>
+#include <QPair>
 
 #include <array>
 
@@ -67,6 +69,20 @@ public:
     // The file dialog's filter for keyword update files, set when the window loads.
     QString updateFileFilter() const { return m_cdlgFilter; }
 
+    // Marks every whole-word occurrence of pstrReplaceThis in pRTBName (letter case
+    // ignored) and returns how many there are. The text and the visible selection
+    // stay as they are.
+    int FindReplace(QPlainTextEdit *pRTBName, const QString &pstrReplaceThis);
+
+    // Commands of the analysis and the keyword tools, also reachable from tests.
+    void cmdAnalyze_Click();
+    void cmdKeywordEditor_Click();
+    void mnuImport_Click();
+    void Command1_Click();
+    void cmdPrint_Click();
+    // The rows of the last analysis: keyword and meaning.
+    QList<QPair<QString, QString>> analysisRows() const;
+
 protected:
     void onLoad() override;
     void onUnload() override;
@@ -100,6 +116,8 @@ private:
     QString editorText() const;
     journal::EditorValues editorValues() const;
     void markEditorLoaded();
+    // Picks update files and imports each in its own update window.
+    void importUpdateFiles();
 
     QMenuBar *menuBar = nullptr;
     QMenu *mnuFile = nullptr;

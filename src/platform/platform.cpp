@@ -30,6 +30,16 @@ std::unique_ptr<Platform> setPlatform(std::unique_ptr<Platform> p)
     return old;
 }
 
+QStringList Platform::openFileNames(QWidget *, const QString &, const QString &)
+{
+    return {};
+}
+
+bool Platform::printerDialog(QWidget *, PrinterDialog &)
+{
+    return false;
+}
+
 void showInfo(QWidget *parent, const QString &text)
 {
     platform().message(parent, kAppTitle, text, MsgIcon::Information, MsgButtons::Ok);

@@ -6,9 +6,11 @@
 
 #include <QDate>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <memory>
 
+class QPrinter;
 class QWidget;
 
 namespace lune {
@@ -18,6 +20,21 @@ inline const QString kAppTitle = QStringLiteral("Lune Dream");
 enum class MsgIcon { Information, Exclamation, Question, Critical };
 enum class MsgButtons { Ok, YesNo, YesNoCancel };
 enum class MsgAnswer { Ok, Yes, No, Cancel };
+
+// A printer dialog made by the print library, which is loaded only when printing is
+// first used (the platform itself links no printing): the printer it sets up, the
+// options the program asks for, and the real dialog.
+class PrinterDialog
+{
+public:
+    virtual ~PrinterDialog() = default;
+    // Offer a page-number range / printing to a file.
+    bool pageRange = false;
+    bool printToFile = false;
+    virtual QPrinter *printer() = 0;
+    // Shows the real dialog, modal to parent; true when the user confirms.
+    virtual bool execDialog(QWidget *parent) = 0;
+};
 
 class Platform
 {
@@ -41,6 +58,12 @@ public:
     // Empty text when the user cancels.
     virtual QString openFileName(QWidget *parent, const QString &caption,
                                  const QString &filter) = 0;
+    // Existing files, several at once; empty when the user cancels (the default).
+    virtual QStringList openFileNames(QWidget *parent, const QString &caption,
+                                      const QString &filter);
+    // The printer dialog: true when the user confirms; dialog.printer() then holds the
+    // choice. The default answers as a cancelled dialog.
+    virtual bool printerDialog(QWidget *parent, PrinterDialog &dialog);
 };
 
 Platform &platform();

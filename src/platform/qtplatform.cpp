@@ -233,4 +233,16 @@ QString QtPlatform::openFileName(QWidget *parent, const QString &caption, const 
     return QFileDialog::getOpenFileName(parent, caption, QString(), filter);
 }
 
+QStringList QtPlatform::openFileNames(QWidget *parent, const QString &caption,
+                                      const QString &filter)
+{
+    // Only existing files in existing folders can be picked.
+    return QFileDialog::getOpenFileNames(parent, caption, QString(), filter);
+}
+
+bool QtPlatform::printerDialog(QWidget *parent, PrinterDialog &dialog)
+{
+    return dialog.execDialog(parent);
+}
+
 } // namespace lune

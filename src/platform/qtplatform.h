@@ -37,6 +37,9 @@ public:
     bool previousInstanceRunning() override;
     QString openFileName(QWidget *parent, const QString &caption,
                          const QString &filter) override;
+    QStringList openFileNames(QWidget *parent, const QString &caption,
+                              const QString &filter) override;
+    bool printerDialog(QWidget *parent, PrinterDialog &dialog) override;
 
     // Writes the settings changed since the last write.
     void flushSettings();

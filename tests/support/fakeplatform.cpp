@@ -29,6 +29,28 @@ QString FakePlatform::openFileName(QWidget *, const QString &, const QString &fi
     return name;
 }
 
+QStringList FakePlatform::openFileNames(QWidget *, const QString &, const QString &filter)
+{
+    multiFileFilters.append(filter);
+    if (fileNameLists.empty())
+        return {};
+    QStringList names = fileNameLists.front();
+    fileNameLists.pop_front();
+    return names;
+}
+
+bool FakePlatform::printerDialog(QWidget *, PrinterDialog &dialog)
+{
+    printerRequests.append({dialog.pageRange, dialog.printToFile});
+    if (printerAnswers.empty())
+        return false;
+    const bool confirmed = printerAnswers.front();
+    printerAnswers.pop_front();
+    if (confirmed && onPrinterDialog)
+        onPrinterDialog(dialog.printer());
+    return confirmed;
+}
+
 FakePlatform *FakePlatform::install()
 {
     auto fake = std::make_unique<FakePlatform>();

@@ -8,6 +8,7 @@
 #include <QMap>
 #include <QStringList>
 #include <deque>
+#include <functional>
 
 namespace lune {
 
@@ -38,6 +39,8 @@ public:
     }
     bool previousInstanceRunning() override { return previousInstance; }
     QString openFileName(QWidget *, const QString &, const QString &filter) override;
+    QStringList openFileNames(QWidget *, const QString &, const QString &filter) override;
+    bool printerDialog(QWidget *, PrinterDialog &dialog) override;
 
     // Installs a fresh fake as the program's platform and returns it.
     static FakePlatform *install();
@@ -52,6 +55,22 @@ public:
     bool previousInstance = false;
     std::deque<QString> fileNames;
     QStringList fileFilters;
+
+    // Multi-file open dialog: answers queued in advance (none left: cancelled).
+    std::deque<QStringList> fileNameLists;
+    QStringList multiFileFilters;
+
+    // Printer dialog: the options each request asked for, and the answers (none
+    // left: cancelled). onPrinterDialog, when set, sets up the printer of a
+    // confirmed dialog the way the user would have (a PDF file, say).
+    struct PrinterRequest
+    {
+        bool pageRange;
+        bool printToFile;
+    };
+    QList<PrinterRequest> printerRequests;
+    std::deque<bool> printerAnswers;
+    std::function<void(QPrinter *)> onPrinterDialog;
 };
 
 } // namespace lune

@@ -1,0 +1,357 @@
+#include "keywordupdate.h"
+
+#include "keywordlibrary.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <sqlcipher/sqlite3.h>
+
+namespace lune::keywords {
+
+QString qtFileFilter(const QString &filter)
+{
+    const QStringList parts = filter.split(QLatin1Char('|'));
+    QStringList out;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        QStringList patterns = parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts);
+        for (QString &p : patterns)
+            p = p.trimmed();
+        out << parts[i].trimmed() + QStringLiteral(" (") + patterns.join(QLatin1Char(' '))
+                + QLatin1Char(')');
+    }
+    return out.join(QStringLiteral(";;"));
+}
+
+QString refusedFileMessage(const QString &path, const QString &reason)
+{
+    return QStringLiteral("The file \"%1\" cannot be used to update the dream dictionary.\r%2")
+        .arg(path, reason);
+}
+
+// ---------------------------------------------------------------------------
+// Update files
+
+namespace {
+
+void copyFile(const QString &from, const QString &to)
+{
+    QFile source(from);
+    if (!source.open(QIODevice::ReadOnly))
+        throw UpdateFileError(QStringLiteral("It cannot be read: %1.").arg(source.errorString()));
+    QFile target(to);
+    if (!target.open(QIODevice::WriteOnly))
+        throw UpdateFileError(
+            QStringLiteral("No private copy of it can be made: %1.").arg(target.errorString()));
+    QByteArray chunk;
+    while (!(chunk = source.read(1 << 20)).isEmpty()) {
+        if (target.write(chunk) != chunk.size())
+            throw UpdateFileError(
+                QStringLiteral("No private copy of it can be made: %1.").arg(target.errorString()));
+    }
+    if (source.error() != QFileDevice::NoError)
+        throw UpdateFileError(QStringLiteral("It cannot be read: %1.").arg(source.errorString()));
+}
+
+} // namespace
+
+UpdateFile::UpdateFile(const QString &path) : m_path(path)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        throw UpdateFileError(QStringLiteral("There is no such file."));
+    if (info.isDir())
+        throw UpdateFileError(QStringLiteral("It is a folder, not a file."));
+    if (!m_copyFolder.isValid())
+        throw UpdateFileError(QStringLiteral("No private copy of it can be made: %1.")
+                                  .arg(m_copyFolder.errorString()));
+
+    // The engine reads a private copy: opening the user's file could write to it
+    // (a journal left beside it is rolled back on the first read).
+    QString copy = m_copyFolder.filePath(QStringLiteral("update.udj"));
+    copyFile(path, copy);
+
+    try {
+        data::ConnectInterpretation(m_connection, copy);
+    } catch (const data::DbError &e) {
+        throw UpdateFileError(
+            QStringLiteral("It is not a dream keywords update file, or it is protected with "
+                           "another password (%1).")
+                .arg(e.message()));
+    }
+
+    try {
+        m_connection->exec(QStringLiteral("PRAGMA query_only = 1"));
+
+        data::RecordsetHandle rs;
+        data::QueryInterpretation(rs, m_connection,
+                                  QStringLiteral("SELECT type FROM sqlite_master "
+                                                 "WHERE name = 'tblKeywords' COLLATE NOCASE"));
+        if (rs->RecordCount() == 0)
+            throw UpdateFileError(QStringLiteral("It has no keyword table (tblKeywords)."));
+        const QString type = rs->value(QStringLiteral("type")).toString();
+        if (type != QLatin1String("table"))
+            throw UpdateFileError(
+                QStringLiteral("Its tblKeywords is a %1, not a table of keywords.").arg(type));
+
+        data::QueryInterpretation(rs, m_connection,
+                                  QStringLiteral("PRAGMA table_info(tblKeywords)"));
+        bool keyword = false;
+        bool description = false;
+        while (!rs->Eof()) {
+            const QString name = rs->value(QStringLiteral("name")).toString();
+            keyword = keyword || name.compare(kFieldKeyword, Qt::CaseInsensitive) == 0;
+            description = description || name.compare(kFieldDescription, Qt::CaseInsensitive) == 0;
+            rs->MoveNext();
+        }
+        for (const auto &[present, field] :
+             {std::pair {keyword, kFieldKeyword}, std::pair {description, kFieldDescription}}) {
+            if (!present)
+                throw UpdateFileError(
+                    QStringLiteral("Its keyword table (tblKeywords) has no field %1.").arg(field));
+        }
+
+        data::QueryInterpretation(m_recordset, m_connection, data::kSelectKeywords);
+        if (m_recordset->RecordCount() == 0)
+            throw UpdateFileError(QStringLiteral("It holds no keywords."));
+    } catch (const data::DbError &e) {
+        throw UpdateFileError(QStringLiteral("Its keywords cannot be read (%1).").arg(e.message()));
+    }
+}
+
+UpdateFile::~UpdateFile()
+{
+    // Closed before the copy's folder goes.
+    m_recordset.reset();
+    m_connection.reset();
+}
+
+// ---------------------------------------------------------------------------
+// The library's side
+
+namespace {
+
+// One statement prepared once and run for every row.
+class Prepared
+{
+public:
+    Prepared(sqlite3 *db, const char *sql) : m_db(db)
+    {
+        if (sqlite3_prepare_v2(db, sql, -1, &m_stmt, nullptr) != SQLITE_OK)
+            fail();
+    }
+    ~Prepared() { sqlite3_finalize(m_stmt); }
+    Prepared(const Prepared &) = delete;
+    Prepared &operator=(const Prepared &) = delete;
+
+    void bind(int index, const QString &text)
+    {
+        const QByteArray utf8 = text.toUtf8();
+        if (sqlite3_bind_text(m_stmt, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT)
+            != SQLITE_OK)
+            fail();
+    }
+    void bind(int index, qint64 value)
+    {
+        if (sqlite3_bind_int64(m_stmt, index, value) != SQLITE_OK)
+            fail();
+    }
+    // True while a row is there.
+    bool step()
+    {
+        const int rc = sqlite3_step(m_stmt);
+        if (rc == SQLITE_ROW)
+            return true;
+        if (rc == SQLITE_DONE)
+            return false;
+        const QString message = QString::fromUtf8(sqlite3_errmsg(m_db));
+        sqlite3_reset(m_stmt);
+        throw data::DbError(message);
+    }
+    void reset()
+    {
+        sqlite3_reset(m_stmt);
+        sqlite3_clear_bindings(m_stmt);
+    }
+    qint64 int64(int column) const { return sqlite3_column_int64(m_stmt, column); }
+    QString text(int column) const
+    {
+        const auto *t = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, column));
+        return t ? QString::fromUtf8(t, sqlite3_column_bytes(m_stmt, column)) : QString();
+    }
+
+private:
+    [[noreturn]] void fail() { throw data::DbError(QString::fromUtf8(sqlite3_errmsg(m_db))); }
+
+    sqlite3 *m_db;
+    sqlite3_stmt *m_stmt = nullptr;
+};
+
+// Resets a statement however its use ends.
+struct ResetAfter
+{
+    Prepared &statement;
+    ~ResetAfter() { statement.reset(); }
+};
+
+} // namespace
+
+// The library's keyword filter as one prepared lookup: the same condition and order
+// as the recordset's "Keyword='x'" after a requery, without reading anything else.
+class LibraryUpdater::Statements
+{
+public:
+    explicit Statements(sqlite3 *db)
+        : db(db), find(db,
+                       "SELECT rowid, \"Description\" FROM \"tblKeywords\" "
+                       "WHERE \"Keyword\" = ?1 COLLATE NOCASE ORDER BY \"Keyword\" LIMIT 1"),
+          insert(db, "INSERT INTO \"tblKeywords\" (\"Keyword\", \"Description\") VALUES (?1, ?2)"),
+          update(db, "UPDATE \"tblKeywords\" SET \"Description\" = ?1 WHERE rowid = ?2")
+    { }
+
+    sqlite3 *db;
+    Prepared find;
+    Prepared insert;
+    Prepared update;
+};
+
+LibraryUpdater::LibraryUpdater(data::RecordsetHandle &library) : m_library(library)
+{
+    if (!m_library)
+        throw data::DbError(QStringLiteral("The keyword library is not open."));
+    m_statements = std::make_unique<Statements>(m_library->connection()->handle());
+}
+
+LibraryUpdater::~LibraryUpdater() = default;
+
+bool LibraryUpdater::has(const QString &keyword)
+{
+    Prepared &find = m_statements->find;
+    ResetAfter done {find};
+    find.bind(1, keyword);
+    return find.step();
+}
+
+void LibraryUpdater::writeRow(const UpdateRow &row, ExistingKeyword option)
+{
+    Prepared &find = m_statements->find;
+    qint64 rowid = 0;
+    QString old;
+    bool exists = false;
+    {
+        ResetAfter done {find};
+        find.bind(1, row.keyword);
+        exists = find.step();
+        if (exists) {
+            rowid = find.int64(0);
+            old = find.text(1);
+        }
+    }
+    if (!exists) {
+        Prepared &insert = m_statements->insert;
+        ResetAfter done {insert};
+        insert.bind(1, row.keyword);
+        insert.bind(2, row.description);
+        insert.step();
+        return;
+    }
+    QString description;
+    switch (option) {
+    case ExistingKeyword::Overwrite: description = row.description; break;
+    case ExistingKeyword::Append:
+        description = old + QStringLiteral(" ; ") + row.description;
+        break;
+    case ExistingKeyword::Keep:
+    case ExistingKeyword::NotChosen: return;
+    }
+    Prepared &update = m_statements->update;
+    ResetAfter done {update};
+    update.bind(1, description);
+    update.bind(2, rowid);
+    update.step();
+}
+
+ImportResult LibraryUpdater::import(const std::vector<UpdateRow> &rows, ExistingKeyword option,
+                                    const std::function<void(int, int)> &progress)
+{
+    sqlite3 *db = m_statements->db;
+    data::Connection &connection = *m_library->connection();
+    m_library->CancelUpdate();
+
+    ImportResult result;
+    // One transaction for the whole import, unless the caller has one open already.
+    const bool ownTransaction = sqlite3_get_autocommit(db) != 0;
+    if (ownTransaction)
+        connection.exec(QStringLiteral("BEGIN"));
+
+    int counted = 0;
+    int stop = int(rows.size()); // rows before this one were written
+    for (int i = 0; i < int(rows.size()); ++i) {
+        const UpdateRow &row = rows[std::size_t(i)];
+        if (row.ticked)
+            ++counted;
+        if (progress)
+            progress(i + 1, counted);
+        if (!row.ticked)
+            continue;
+        try {
+            writeRow(row, option);
+            ++result.imported;
+        } catch (const data::DbError &e) {
+            result.failed = true;
+            result.failedRow = i;
+            result.error = e.message();
+            stop = i;
+            break;
+        }
+    }
+
+    if (ownTransaction) {
+        bool kept = false;
+        if (sqlite3_get_autocommit(db) == 0) {
+            try {
+                connection.exec(QStringLiteral("COMMIT"));
+                kept = true;
+            } catch (const data::DbError &e) {
+                if (!result.failed) {
+                    result.failed = true;
+                    result.error = e.message();
+                }
+                try {
+                    connection.exec(QStringLiteral("ROLLBACK"));
+                } catch (const data::DbError &) {
+                    // The engine has ended the transaction already.
+                }
+            }
+        }
+        if (!kept) {
+            // The engine undid the whole transaction: the rows before the failure are
+            // written again one by one, as an import without a transaction would have.
+            result.imported = 0;
+            for (int i = 0; i < stop; ++i) {
+                const UpdateRow &row = rows[std::size_t(i)];
+                if (!row.ticked)
+                    continue;
+                try {
+                    writeRow(row, option);
+                    ++result.imported;
+                } catch (const data::DbError &e) {
+                    result.failed = true;
+                    result.failedRow = i;
+                    result.error = e.message();
+                    break;
+                }
+            }
+        }
+    }
+
+    try {
+        m_library->setFilter(QString());
+        m_library->Requery();
+    } catch (const data::DbError &) {
+        // The library's next reader reports what is wrong with it.
+    }
+    return result;
+}
+
+} // namespace lune::keywords
