@@ -3,6 +3,7 @@
 
 #include "shell/shell.h"
 
+#include "dictionary/meaningviewer.h"
 #include "dictionary/searchpanel.h"
 #include "journal/journalwindow.h"
 #include "numerology/numerologywindows.h"
@@ -316,7 +317,8 @@ void Launcher::CloseProgramWindows()
 void Launcher::OpenDreamDictionary()
 {
     setWelcomeVisible(false);
-    // The meaning viewer joins here once it is built.
+    showViewer();
+    meaningViewer()->placeCentredTop();
     picLeft->show();
     lstKeys->clear();
     FillAllKeys(lstKeys);

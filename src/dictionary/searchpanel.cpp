@@ -1,6 +1,10 @@
 #include "searchpanel.h"
 
 #include "dictionary.h"
+#include "meaningviewer.h"
+#include "platform/guard.h"
+#include "platform/platform.h"
+#include "shell/shell.h"
 #include "platform/twips.h"
 
 #include <QButtonGroup>
@@ -91,6 +95,15 @@ SearchPanel::SearchPanel(QWidget *parent)
     cmdDisplay->setObjectName(QStringLiteral("cmdDisplay"));
     place(cmdDisplay, 60, 8160, 2775, 435);
 
+    connect(txtKey, &QLineEdit::textChanged, this, [this] { guarded(this, [this] { txtKey_Change(); }); });
+    connect(txtKey, &QLineEdit::returnPressed, this, [this] { guarded(this, [this] { txtKey_Enter(); }); });
+    connect(cmdSearch, &QPushButton::clicked, this, [this] { guarded(this, [this] { cmdSearch_Click(); }); });
+    connect(cmdDisplay, &QPushButton::clicked, this, [this] { guarded(this, [this] { cmdDisplay_Click(); }); });
+    connect(lstKeys, &QAbstractItemView::clicked, this, [this] { ignoringErrors([this] { lstKeys_Click(); }); });
+    // Each step of the double click ignores its own errors; nothing passes out.
+    connect(lstKeys, &QAbstractItemView::doubleClicked, this, [this] { lstKeys_DblClick(); });
+    setKeyBoxSource([key = QPointer<QLineEdit>(txtKey)] { return key ? key->text() : QString(); });
+
     setTabOrder(txtKey, cmdSearch);
     setTabOrder(cmdSearch, lstKeys);
     setTabOrder(lstKeys, cmdDisplay);
@@ -104,6 +117,138 @@ void FillAllKeys(QTreeWidget *list)
     for (const QString &key : keys)
         items.append(new QTreeWidgetItem(QStringList{key}));
     list->addTopLevelItems(items);
+}
+
+void SearchPanel::setKeys(const QStringList &keys)
+{
+    lstKeys->clear();
+    QList<QTreeWidgetItem *> items;
+    items.reserve(keys.size());
+    for (const QString &key : keys)
+        items.append(new QTreeWidgetItem(QStringList{key}));
+    lstKeys->addTopLevelItems(items);
+}
+
+bool SearchPanel::listHasItems() const
+{
+    return lstKeys->topLevelItemCount() > 0;
+}
+
+QString SearchPanel::selectedKey() const
+{
+    const QList<QTreeWidgetItem *> selected = lstKeys->selectedItems();
+    return selected.isEmpty() ? QString() : selected.first()->text(0);
+}
+
+void SearchPanel::message(const QString &text)
+{
+    showInfo(window(), text);
+    txtKey->setFocus();
+}
+
+void SearchPanel::webSearch()
+{
+    // The raw text, as typed, with the maker's site.
+    platform().webSearch(txtKey->text(), HomePageAddress());
+}
+
+void SearchPanel::txtKey_Change()
+{
+    if (!txtKey->text().trimmed().isEmpty())
+        return;
+    lstKeys->clear();
+    FillAllKeys(lstKeys);
+}
+
+void SearchPanel::cmdSearch_Click()
+{
+    const QString s = txtKey->text().trimmed().toLower();
+    if (s.isEmpty()) {
+        message(kEmptySearchMessage);
+        return;
+    }
+    if (optGoogle->isChecked()) {
+        webSearch();
+        return;
+    }
+    if (optExact->isChecked())
+        setKeys(dictionary::SearchKeys(dictionary::SearchMode::Exact, s));
+    else
+        setKeys(dictionary::SearchKeys(dictionary::SearchMode::Wildcard, txtKey->text()));
+    if (listHasItems())
+        navigateViewer([this] { return txtKey->text().trimmed(); });
+    else
+        message(kNotFoundMessage);
+}
+
+void SearchPanel::txtKey_Enter()
+{
+    if (optGoogle->isChecked()) {
+        webSearch();
+        return;
+    }
+    if (txtKey->text().isEmpty()) {
+        setKeys(dictionary::allKeys());
+        message(kEmptySearchMessage);
+        return;
+    }
+    setKeys(dictionary::SearchKeys(optExact->isChecked() ? dictionary::SearchMode::Exact
+                                                         : dictionary::SearchMode::Wildcard,
+                                   txtKey->text()));
+    if (listHasItems())
+        showViewer();
+    else
+        message(kNotFoundMessage);
+}
+
+void SearchPanel::lstKeys_Click()
+{
+    if (lstKeys->selectedItems().isEmpty())
+        return;
+    txtKey->setText(selectedKey());
+}
+
+void SearchPanel::cmdDisplay_Click()
+{
+    if (optGoogle->isChecked()) {
+        webSearch();
+        return;
+    }
+    if (txtKey->text().isEmpty()) {
+        setKeys(dictionary::allKeys());
+        message(kEmptySearchMessage);
+        return;
+    }
+    if (!lstKeys->selectedItems().isEmpty())
+        txtKey->setText(selectedKey());
+    QString &pending = dictionary::PendingLink();
+    pending = txtKey->text().trimmed().toLower();
+    pending = dictionary::lookupLink(pending, pending);
+    if (!listHasItems()) {
+        message(kNotFoundMessage);
+        return;
+    }
+    navigateViewer([] { return dictionary::PendingLink(); });
+    showViewer();
+}
+
+void SearchPanel::lstKeys_DblClick()
+{
+    QString &pending = dictionary::PendingLink();
+    ignoringErrors([&] {
+        if (!lstKeys->selectedItems().isEmpty())
+            txtKey->setText(selectedKey());
+    });
+    ignoringErrors([&] { pending = txtKey->text().trimmed(); });
+    ignoringErrors([&] { pending = dictionary::lookupLink(pending.toLower(), pending); });
+    ignoringErrors([&] {
+        if (!listHasItems()) {
+            message(kNotFoundMessage);
+            return;
+        }
+        navigateViewer([] { return dictionary::PendingLink(); });
+        showViewer();
+    });
 }
 
 void SearchPanel::resizeEvent(QResizeEvent *event)
