@@ -36,7 +36,7 @@ int heightOf(QWidget *top, const char *name)
 int widthOf(QWidget *top, const char *name)
 {
     auto *w = top ? top->findChild<QWidget *>(QLatin1String(name)) : nullptr;
-    return w && w->isVisible() ? pxToTwips(w->width()) : 0;
+    return w ? pxToTwips(w->width()) : 0;
 }
 
 QWidget *launcherWindow()
@@ -179,8 +179,10 @@ void MeaningViewer::runSearchPage(const QString &query)
     pane->setLoadFinished([guard, script](bool) {
         if (!guard)
             return;
-        guard->setLoadFinished({});
-        guard->runJavaScript(script, {});
+        WebPane *page = guard.data();
+        const QString once = script; // the closure goes with the next line
+        page->setLoadFinished({});
+        page->runJavaScript(once, {});
     });
     pane->load(QUrl(QStringLiteral("about:blank")));
 }
@@ -206,6 +208,9 @@ void MeaningViewer::resizeEvent(QResizeEvent *event)
 {
     ProgramWindow::resizeEvent(event);
     resizeStep();
+    // The frame may pass its new size on only after the step above.
+    if (WB)
+        ignoringErrors([&] { WB->resize(width(), WB->height()); });
 }
 
 void MeaningViewer::resizeStep()

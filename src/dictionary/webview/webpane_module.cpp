@@ -20,8 +20,9 @@ public:
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(m_view);
         QObject::connect(m_view, &QWebEngineView::loadFinished, this, [this](bool ok) {
-            if (m_finished)
-                m_finished(ok);
+            // A copy: the callback may replace itself.
+            if (const auto finished = m_finished)
+                finished(ok);
         });
     }
 
