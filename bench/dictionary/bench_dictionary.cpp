@@ -7,6 +7,7 @@
 #include "data/store.h"
 #include "dictionary/dictionary.h"
 #include "dictionary/dictionarywindows.h"
+#include "dictionary/keylist.h"
 #include "dictionary/meaningviewer.h"
 #include "dictionary/searchpanel.h"
 #include "dictionary/webpane.h"
@@ -24,7 +25,6 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
-#include <QTreeWidget>
 
 #include <algorithm>
 #include <chrono>
@@ -129,7 +129,7 @@ void FillKeyList(benchmark::State &state)
     paired(state, [&] {
         panel.lstKeys->clear();
         FillAllKeys(panel.lstKeys);
-        if (panel.lstKeys->topLevelItemCount() != kKeys)
+        if (panel.lstKeys->count() != kKeys)
             state.SkipWithError("wrong count");
     });
 }
@@ -158,9 +158,7 @@ void SearchClickExact(benchmark::State &state)
     storePath();
     panel.txtKey->setText(QStringLiteral("sna"));
     paired(state, [&] {
-        panel.lstKeys->clear();
-        for (const QString &k : dictionary::SearchKeys(dictionary::SearchMode::Exact, panel.txtKey->text()))
-            panel.lstKeys->addTopLevelItem(new QTreeWidgetItem(QStringList{k}));
+        panel.lstKeys->setKeys(dictionary::SearchKeys(dictionary::SearchMode::Exact, panel.txtKey->text()));
     });
 }
 

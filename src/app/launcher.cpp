@@ -24,7 +24,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSvgRenderer>
-#include <QTreeWidget>
+#include "dictionary/keylist.h"
 #include <QVBoxLayout>
 
 #include <memory>

@@ -1,6 +1,7 @@
 #include "searchpanel.h"
 
 #include "dictionary.h"
+#include "keylist.h"
 #include "meaningviewer.h"
 #include "platform/guard.h"
 #include "platform/platform.h"
@@ -16,7 +17,6 @@
 #include <QRadioButton>
 #include <QResizeEvent>
 #include <QStyle>
-#include <QTreeWidget>
 
 namespace lune {
 
@@ -72,20 +72,16 @@ SearchPanel::SearchPanel(QWidget *parent)
     cmdSearch->setObjectName(QStringLiteral("cmdSearch"));
     place(cmdSearch, 60, 1500, 2775, 435);
 
-    lstKeys = new QTreeWidget(this);
+    lstKeys = new KeyList(this);
     lstKeys->setObjectName(QStringLiteral("lstKeys"));
-    lstKeys->setColumnCount(1);
-    lstKeys->setHeaderLabels({QStringLiteral("Keywords")});
     // Left to itself the header measures its caption in bold, which is one
     // more font to load before the launcher can show; the list's own font
     // gives the same height.
     QHeaderView *header = lstKeys->header();
-    lstKeys->headerItem()->setSizeHint(
-        0, QSize(twipsToPx(2540),
+    lstKeys->keyModel()->setHeaderSize(
+        QSize(twipsToPx(2540),
                  QFontMetrics(header->font()).height()
                      + 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header)));
-    lstKeys->setRootIsDecorated(false);
-    lstKeys->setUniformRowHeights(true);
     lstKeys->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     lstKeys->header()->setStretchLastSection(false);
     lstKeys->setColumnWidth(0, twipsToPx(2540));
@@ -109,35 +105,17 @@ SearchPanel::SearchPanel(QWidget *parent)
     setTabOrder(lstKeys, cmdDisplay);
 }
 
-void FillAllKeys(QTreeWidget *list)
+void FillAllKeys(KeyList *list)
 {
-    const QStringList keys = dictionary::allKeys();
-    QList<QTreeWidgetItem *> items;
-    items.reserve(keys.size());
-    for (const QString &key : keys)
-        items.append(new QTreeWidgetItem(QStringList{key}));
-    list->addTopLevelItems(items);
-}
-
-void SearchPanel::setKeys(const QStringList &keys)
-{
-    lstKeys->clear();
-    QList<QTreeWidgetItem *> items;
-    items.reserve(keys.size());
-    for (const QString &key : keys)
-        items.append(new QTreeWidgetItem(QStringList{key}));
-    lstKeys->addTopLevelItems(items);
+    // Callers empty the list first; the keys follow what it holds.
+    QStringList keys = list->keys();
+    keys += dictionary::allKeys();
+    list->setKeys(std::move(keys));
 }
 
 bool SearchPanel::listHasItems() const
 {
-    return lstKeys->topLevelItemCount() > 0;
-}
-
-QString SearchPanel::selectedKey() const
-{
-    const QList<QTreeWidgetItem *> selected = lstKeys->selectedItems();
-    return selected.isEmpty() ? QString() : selected.first()->text(0);
+    return lstKeys->count() > 0;
 }
 
 void SearchPanel::message(const QString &text)
@@ -172,9 +150,9 @@ void SearchPanel::cmdSearch_Click()
         return;
     }
     if (optExact->isChecked())
-        setKeys(dictionary::SearchKeys(dictionary::SearchMode::Exact, s));
+        lstKeys->setKeys(dictionary::SearchKeys(dictionary::SearchMode::Exact, s));
     else
-        setKeys(dictionary::SearchKeys(dictionary::SearchMode::Wildcard, txtKey->text()));
+        lstKeys->setKeys(dictionary::SearchKeys(dictionary::SearchMode::Wildcard, txtKey->text()));
     if (listHasItems())
         navigateViewer([this] { return txtKey->text().trimmed(); });
     else
@@ -188,11 +166,11 @@ void SearchPanel::txtKey_Enter()
         return;
     }
     if (txtKey->text().isEmpty()) {
-        setKeys(dictionary::allKeys());
+        lstKeys->setKeys(dictionary::allKeys());
         message(kEmptySearchMessage);
         return;
     }
-    setKeys(dictionary::SearchKeys(optExact->isChecked() ? dictionary::SearchMode::Exact
+    lstKeys->setKeys(dictionary::SearchKeys(optExact->isChecked() ? dictionary::SearchMode::Exact
                                                          : dictionary::SearchMode::Wildcard,
                                    txtKey->text()));
     if (listHasItems())
@@ -203,9 +181,9 @@ void SearchPanel::txtKey_Enter()
 
 void SearchPanel::lstKeys_Click()
 {
-    if (lstKeys->selectedItems().isEmpty())
+    if (!lstKeys->hasSelectedKey())
         return;
-    txtKey->setText(selectedKey());
+    txtKey->setText(lstKeys->selectedKey());
 }
 
 void SearchPanel::cmdDisplay_Click()
@@ -215,12 +193,12 @@ void SearchPanel::cmdDisplay_Click()
         return;
     }
     if (txtKey->text().isEmpty()) {
-        setKeys(dictionary::allKeys());
+        lstKeys->setKeys(dictionary::allKeys());
         message(kEmptySearchMessage);
         return;
     }
-    if (!lstKeys->selectedItems().isEmpty())
-        txtKey->setText(selectedKey());
+    if (lstKeys->hasSelectedKey())
+        txtKey->setText(lstKeys->selectedKey());
     QString &pending = dictionary::PendingLink();
     pending = txtKey->text().trimmed().toLower();
     pending = dictionary::lookupLink(pending, pending);
@@ -236,8 +214,8 @@ void SearchPanel::lstKeys_DblClick()
 {
     QString &pending = dictionary::PendingLink();
     ignoringErrors([&] {
-        if (!lstKeys->selectedItems().isEmpty())
-            txtKey->setText(selectedKey());
+        if (lstKeys->hasSelectedKey())
+            txtKey->setText(lstKeys->selectedKey());
     });
     ignoringErrors([&] { pending = txtKey->text().trimmed(); });
     ignoringErrors([&] { pending = dictionary::lookupLink(pending.toLower(), pending); });

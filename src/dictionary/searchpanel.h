@@ -5,9 +5,10 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
-class QTreeWidget;
 
 namespace lune {
+
+class KeyList;
 
 // picLeft: the dictionary search panel docked at the launcher's left edge.
 class SearchPanel : public QWidget
@@ -22,7 +23,7 @@ public:
     QLabel *Label1;
     QLineEdit *txtKey;
     QPushButton *cmdSearch;
-    QTreeWidget *lstKeys;
+    KeyList *lstKeys;
     QPushButton *cmdDisplay;
 
     // Handlers, also reachable from tests. Those whose errors pass out throw;
@@ -39,9 +40,7 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    void setKeys(const QStringList &keys);
     bool listHasItems() const;
-    QString selectedKey() const;
     void message(const QString &text);
     void webSearch();
 };
@@ -52,6 +51,6 @@ inline const QString kNotFoundMessage =
                    "add the term in our dictionary");
 
 // Adds the Key of every record of dream.dll to list, in table order.
-void FillAllKeys(QTreeWidget *list);
+void FillAllKeys(KeyList *list);
 
 } // namespace lune

@@ -4,6 +4,7 @@
 #include "dictionary/dictionary.h"
 #include "dictionary/dictionarywindows.h"
 #include "dictionary/meaningviewer.h"
+#include "dictionary/keylist.h"
 #include "dictionary/searchpanel.h"
 #include "shell/shell.h"
 #include "support/fakeplatform.h"
@@ -14,7 +15,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
-#include <QTreeWidget>
+#include <QAbstractItemView>
 #include <QtTest>
 
 using namespace lune;
@@ -24,11 +25,12 @@ namespace {
 
 const QStringList kKeys{"Snake", "Flying", "snack", "Moon", "flowers", "Snake"};
 
-QStringList listed(QTreeWidget *list)
+// The rows' texts, as a user reads them.
+QStringList listed(QAbstractItemView *list)
 {
     QStringList keys;
-    for (int i = 0; i < list->topLevelItemCount(); ++i)
-        keys << list->topLevelItem(i)->text(0);
+    for (int i = 0; i < list->model()->rowCount(); ++i)
+        keys << list->model()->index(i, 0).data().toString();
     return keys;
 }
 
@@ -52,7 +54,7 @@ private:
         return w;
     }
     QLineEdit *txtKey() { return child<QLineEdit>("txtKey"); }
-    QTreeWidget *lstKeys() { return child<QTreeWidget>("lstKeys"); }
+    QAbstractItemView *lstKeys() { return child<QAbstractItemView>("lstKeys"); }
     QStringList messages() const
     {
         QStringList texts;
@@ -70,7 +72,7 @@ private:
     bool focusOnKey() { return panel->focusWidget() == txtKey(); }
     void selectKey(int row)
     {
-        lstKeys()->setCurrentItem(lstKeys()->topLevelItem(row));
+        lstKeys()->setCurrentIndex(lstKeys()->model()->index(row, 0));
     }
 
 private slots:
@@ -95,7 +97,7 @@ private slots:
         panel = std::make_unique<SearchPanel>();
         panel->show();
         dictionary::PendingLink().clear();
-        FillAllKeys(lstKeys());
+        FillAllKeys(panel->lstKeys);
         child<QPushButton>("cmdSearch")->setFocus();
     }
 
@@ -166,7 +168,7 @@ private slots:
         QFETCH(QString, message);
         QFETCH(bool, viewer);
         choose(mode.toLatin1().constData());
-        lstKeys()->clear();
+        panel->lstKeys->clear();
         type(text);
         QTest::keyClick(txtKey(), Qt::Key_Return);
 
@@ -256,15 +258,30 @@ private slots:
 
     void displayWithEmptyKeyRefills()
     {
-        lstKeys()->clear();
+        panel->lstKeys->clear();
         child<QPushButton>("cmdDisplay")->click();
         QCOMPARE(listed(lstKeys()), kKeys);
         QCOMPARE(messages(), QStringList{kEmptySearchMessage});
     }
 
+    void listShowsOneKeyPerRow()
+    {
+        QAbstractItemModel *model = lstKeys()->model();
+        QCOMPARE(model->columnCount(), 1);
+        QCOMPARE(model->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Keywords"));
+        QCOMPARE(listed(lstKeys()), kKeys);
+        // A refill drops the selection with the rows it belonged to.
+        selectKey(2);
+        QCOMPARE(lstKeys()->selectionModel()->selectedRows().size(), 1);
+        type(QStringLiteral("moon"));
+        child<QPushButton>("cmdSearch")->click();
+        QCOMPARE(listed(lstKeys()), QStringList{"Moon"});
+        QVERIFY(!lstKeys()->selectionModel()->hasSelection());
+    }
+
     void listClickCopiesTheKey()
     {
-        QRect r = lstKeys()->visualItemRect(lstKeys()->topLevelItem(3));
+        QRect r = lstKeys()->visualRect(lstKeys()->model()->index(3, 0));
         QTest::mouseClick(lstKeys()->viewport(), Qt::LeftButton, {}, r.center());
         QCOMPARE(txtKey()->text(), QStringLiteral("Moon"));
         QCOMPARE(listed(lstKeys()), kKeys); // typing does not search
@@ -281,7 +298,7 @@ private slots:
     {
         QFETCH(int, row);
         QFETCH(QString, pending);
-        QRect r = lstKeys()->visualItemRect(lstKeys()->topLevelItem(row));
+        QRect r = lstKeys()->visualRect(lstKeys()->model()->index(row, 0));
         QTest::mouseClick(lstKeys()->viewport(), Qt::LeftButton, {}, r.center());
         QTest::mouseDClick(lstKeys()->viewport(), Qt::LeftButton, {}, r.center());
         QCOMPARE(txtKey()->text(), kKeys.at(row));
@@ -311,9 +328,9 @@ private slots:
         QFETCH(QString, replacement);
         type(QStringLiteral("zebra"));
         child<QPushButton>("cmdSearch")->click();
-        QCOMPARE(lstKeys()->topLevelItemCount(), 0);
+        QCOMPARE(lstKeys()->model()->rowCount(), 0);
         txtKey()->setText(QStringLiteral("sn")); // typing does not search
-        QCOMPARE(lstKeys()->topLevelItemCount(), 0);
+        QCOMPARE(lstKeys()->model()->rowCount(), 0);
         txtKey()->setText(replacement);
         QCOMPARE(listed(lstKeys()), kKeys);
     }

@@ -5,6 +5,7 @@
 #include "dictionary/dictionary.h"
 #include "dictionary/dictionarywindows.h"
 #include "dictionary/meaningviewer.h"
+#include "dictionary/keylist.h"
 #include "dictionary/searchpanel.h"
 #include "dictionary/webpane.h"
 #include "support/fakeplatform.h"
@@ -17,7 +18,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
-#include <QTreeWidget>
+#include <QAbstractItemView>
 #include <QUrlQuery>
 #include <QtTest>
 
@@ -90,10 +91,10 @@ private:
         return qobject_cast<MeaningViewer *>(ProgramWindows::find(kDictionaryViewerName));
     }
     QLineEdit *txtKey() { return panel->findChild<QLineEdit *>("txtKey"); }
-    QTreeWidget *lstKeys() { return panel->findChild<QTreeWidget *>("lstKeys"); }
+    QAbstractItemView *lstKeys() { return panel->findChild<QAbstractItemView *>("lstKeys"); }
     void doubleClick(int row)
     {
-        QRect r = lstKeys()->visualItemRect(lstKeys()->topLevelItem(row));
+        QRect r = lstKeys()->visualRect(lstKeys()->model()->index(row, 0));
         QTest::mouseClick(lstKeys()->viewport(), Qt::LeftButton, {}, r.center());
         QTest::mouseDClick(lstKeys()->viewport(), Qt::LeftButton, {}, r.center());
     }
@@ -133,7 +134,7 @@ private slots:
         host->area.resize(1000, 700);
         panel = std::make_unique<SearchPanel>();
         panel->show();
-        FillAllKeys(lstKeys());
+        FillAllKeys(panel->lstKeys);
         dictionary::PendingLink().clear();
         pages.requests.clear();
     }
