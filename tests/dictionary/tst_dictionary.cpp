@@ -139,6 +139,25 @@ private slots:
         QCOMPARE(dictionary::lookupLink(lowerKey, lowerKey, path), expected);
     }
 
+    // Null fields read as empty text: listed, matched and looked up, never a crash.
+    void nullFieldsAreEmptyText()
+    {
+        const QString path = makeStore(QStringLiteral("nulls.dll"),
+                                       {{"Snake", "https://example.org/snake", 1}});
+        {
+            data::ConnectionHandle connection;
+            data::ConnectDictionary(connection, path);
+            connection->exec(QStringLiteral("INSERT INTO dreams (Key, Link) VALUES (NULL, 'https://example.org/none')"));
+            connection->exec(QStringLiteral("INSERT INTO dreams (Key, Link) VALUES ('Moon', NULL)"));
+        }
+        QCOMPARE(dictionary::allKeys(path), (QStringList{"Snake", "", "Moon"}));
+        QCOMPARE(dictionary::SearchKeys(dictionary::SearchMode::Exact, "", path), (QStringList{"Snake", "", "Moon"}));
+        QCOMPARE(dictionary::SearchKeys(dictionary::SearchMode::Wildcard, "*", path), (QStringList{"Snake", "Moon"}));
+        QCOMPARE(dictionary::lookupLink("moon", "moon", path), QString(""));
+        QCOMPARE(dictionary::lookupLink("", "x", path), QStringLiteral("https://example.org/none"));
+        dictionary::PendingLink().clear();
+    }
+
     void readsDreamDllInTheProgramFolder()
     {
         QTemporaryDir folder;
