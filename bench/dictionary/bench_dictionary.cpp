@@ -48,7 +48,8 @@ QString storePath()
         const QString p = folder().filePath(data::kDictionaryFile);
         std::vector<storetool::SourceRow> rows;
         rows.reserve(kKeys);
-        const char *stems[] = {"snake", "dream", "flying", "water", "moon", "house", "teeth", "fall"};
+        const char *stems[]
+            = {"snake", "dream", "flying", "water", "moon", "house", "teeth", "fall"};
         for (int i = 0; i < kKeys; ++i) {
             const QString key = QStringLiteral("%1 %2").arg(QLatin1String(stems[i % 8])).arg(i);
             rows.push_back({key, QStringLiteral("https://example.org/meaning/%1").arg(i), i + 1});
@@ -95,8 +96,7 @@ double median(std::vector<double> v)
 }
 
 // Runs bare and ours in turns; reports ours' median time and the ratio median.
-template<typename Ours>
-void paired(benchmark::State &state, Ours &&ours)
+template<typename Ours> void paired(benchmark::State &state, Ours &&ours)
 {
     const QByteArray path = storePath().toLocal8Bit();
     const QByteArray pragma = keyPragma();
@@ -138,7 +138,8 @@ void SearchKeysExact(benchmark::State &state)
 {
     storePath();
     paired(state, [&] {
-        benchmark::DoNotOptimize(dictionary::SearchKeys(dictionary::SearchMode::Exact, QStringLiteral("sna")));
+        benchmark::DoNotOptimize(
+            dictionary::SearchKeys(dictionary::SearchMode::Exact, QStringLiteral("sna")));
     });
 }
 
@@ -158,7 +159,8 @@ void SearchClickExact(benchmark::State &state)
     storePath();
     panel.txtKey->setText(QStringLiteral("sna"));
     paired(state, [&] {
-        panel.lstKeys->setKeys(dictionary::SearchKeys(dictionary::SearchMode::Exact, panel.txtKey->text()));
+        panel.lstKeys->setKeys(
+            dictionary::SearchKeys(dictionary::SearchMode::Exact, panel.txtKey->text()));
     });
 }
 
@@ -174,9 +176,11 @@ public:
                     if (!s->peek(1 << 16).contains("\r\n\r\n"))
                         return;
                     s->readAll();
-                    const QByteArray body = "<html><body><h1>Snake</h1><p>meaning</p></body></html>";
+                    const QByteArray body
+                        = "<html><body><h1>Snake</h1><p>meaning</p></body></html>";
                     s->write("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nConnection: close\r\n"
-                             "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body);
+                             "Content-Length: "
+                             + QByteArray::number(body.size()) + "\r\n\r\n" + body);
                     s->disconnectFromHost();
                 });
             }

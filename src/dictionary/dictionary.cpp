@@ -8,8 +8,7 @@ namespace {
 
 // Counted walk over "Select * from dreams", calling visit(record) for each
 // record in table order until it returns false.
-template<typename Visit>
-void walkDictionary(const QString &storePath, Visit &&visit)
+template<typename Visit> void walkDictionary(const QString &storePath, Visit &&visit)
 {
     data::ConnectionHandle connection;
     data::RecordsetHandle records;

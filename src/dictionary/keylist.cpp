@@ -31,9 +31,7 @@ void KeyListModel::setKeys(QStringList keys)
     endResetModel();
 }
 
-KeyList::KeyList(QWidget *parent)
-    : QTreeView(parent)
-    , m_model(new KeyListModel(this))
+KeyList::KeyList(QWidget *parent) : QTreeView(parent), m_model(new KeyListModel(this))
 {
     setModel(m_model);
     setRootIsDecorated(false);

@@ -11,8 +11,7 @@
 
 namespace lune {
 
-DictionaryLoadingWindow::DictionaryLoadingWindow()
-    : ProgramWindow(kDictionaryLoadingName)
+DictionaryLoadingWindow::DictionaryLoadingWindow() : ProgramWindow(kDictionaryLoadingName)
 {
     setWindowTitle(QStringLiteral("Lune Dream Dictionary"));
     Label1 = new QLabel(QStringLiteral("Please wait while Dictionary is Updating ...."), this);

@@ -49,9 +49,10 @@ QWidget *launcherWindow()
 
 SearchService &searchService()
 {
-    static SearchService service{QStringLiteral(LUNE_SEARCH_HOME), QStringLiteral(LUNE_SEARCH_CUSTOM),
-                                 QStringLiteral(LUNE_SEARCH_LOGO), QStringLiteral(LUNE_SEARCH_ACCOUNT),
-                                 QStringLiteral(LUNE_WEB_SEARCH)};
+    static SearchService service {
+        QStringLiteral(LUNE_SEARCH_HOME), QStringLiteral(LUNE_SEARCH_CUSTOM),
+        QStringLiteral(LUNE_SEARCH_LOGO), QStringLiteral(LUNE_SEARCH_ACCOUNT),
+        QStringLiteral(LUNE_WEB_SEARCH)};
     return service;
 }
 
@@ -95,11 +96,12 @@ QUrl viewerAddress(const QString &address, const SearchService &service)
 QString searchPageScript(const QString &html, const QString &query)
 {
     // The texts arrive as one JSON array: data, never script.
-    const QString data = QString::fromUtf8(
-        QJsonDocument(QJsonArray{html, query}).toJson(QJsonDocument::Compact));
+    const QString data
+        = QString::fromUtf8(QJsonDocument(QJsonArray {html, query}).toJson(QJsonDocument::Compact));
     return QStringLiteral(
                "(function (d) {"
-               "  if (!document.body) document.documentElement.appendChild(document.createElement('body'));"
+               "  if (!document.body) "
+               "document.documentElement.appendChild(document.createElement('body'));"
                "  document.body.innerHTML = d[0];"
                "  var named = function (n) {"
                "    var all = document.body.getElementsByTagName('*');"
@@ -114,8 +116,7 @@ QString searchPageScript(const QString &html, const QString &query)
         .arg(data);
 }
 
-MeaningViewer::MeaningViewer()
-    : ProgramWindow(kDictionaryViewerName)
+MeaningViewer::MeaningViewer() : ProgramWindow(kDictionaryViewerName)
 {
     setWindowTitle(QStringLiteral("Lune Dream Dictionary"));
     lblCaption = new QLabel(QLatin1String(kOfflineNotice), this);
@@ -223,15 +224,17 @@ void MeaningViewer::resizeStep()
     const int launcherHeight = top ? pxToTwips(top->height()) : pxToTwips(height());
     // Each step on its own: one that fails leaves the others to run.
     ignoringErrors([&] {
-        resizeOuter(twipsToPx(launcherWidth - widthOf(top, "picLeft") - 250), frameWindow()->height());
+        resizeOuter(twipsToPx(launcherWidth - widthOf(top, "picLeft") - 250),
+                    frameWindow()->height());
     });
     ignoringErrors([&] { resizeOuter(frameWindow()->width(), twipsToPx(launcherHeight)); });
     if (WB) {
         ignoringErrors([&] { WB->resize(width(), WB->height()); });
         ignoringErrors([&] {
             WB->resize(WB->width(),
-                       qMax(0, twipsToPx(launcherHeight - heightOf(top, "Picture6")
-                                         - heightOf(top, "Picture1") - 750)));
+                       qMax(0,
+                            twipsToPx(launcherHeight - heightOf(top, "Picture6")
+                                      - heightOf(top, "Picture1") - 750)));
         });
     }
     m_resizing = false;

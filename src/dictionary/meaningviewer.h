@@ -19,10 +19,10 @@ class WebPane;
 // The addresses of the search service that the viewer's search page uses.
 struct SearchService
 {
-    QString home;     // a pending address equal to this asks for the search page
-    QString custom;   // the search page's form action
-    QString logo;     // the logo image in the search page
-    QString account;  // the site owner's search account id
+    QString home; // a pending address equal to this asks for the search page
+    QString custom; // the search page's form action
+    QString logo; // the logo image in the search page
+    QString account; // the site owner's search account id
     QString webSearch; // plain text typed as an address is searched here (text appended)
 };
 // The program's settings; tests point them at a loopback server.
@@ -42,8 +42,8 @@ class MeaningViewer : public ProgramWindow
 {
     Q_OBJECT
 public:
-    static constexpr const char *kOfflineNotice =
-        "You must be connected to the internet in order to use this software.";
+    static constexpr const char *kOfflineNotice
+        = "You must be connected to the internet in order to use this software.";
 
     MeaningViewer();
 

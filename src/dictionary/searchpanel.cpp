@@ -5,8 +5,8 @@
 #include "meaningviewer.h"
 #include "platform/guard.h"
 #include "platform/platform.h"
-#include "shell/shell.h"
 #include "platform/twips.h"
+#include "shell/shell.h"
 
 #include <QButtonGroup>
 #include <QFontMetrics>
@@ -34,8 +34,7 @@ void place(QWidget *w, int left, int top, int width, int height)
 }
 } // namespace
 
-SearchPanel::SearchPanel(QWidget *parent)
-    : QWidget(parent)
+SearchPanel::SearchPanel(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("picLeft"));
     setFixedWidth(twipsToPx(2925));
@@ -80,8 +79,8 @@ SearchPanel::SearchPanel(QWidget *parent)
     QHeaderView *header = lstKeys->header();
     lstKeys->keyModel()->setHeaderSize(
         QSize(twipsToPx(2540),
-                 QFontMetrics(header->font()).height()
-                     + 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header)));
+              QFontMetrics(header->font()).height()
+                  + 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header)));
     lstKeys->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     lstKeys->header()->setStretchLastSection(false);
     lstKeys->setColumnWidth(0, twipsToPx(2540));
@@ -91,11 +90,16 @@ SearchPanel::SearchPanel(QWidget *parent)
     cmdDisplay->setObjectName(QStringLiteral("cmdDisplay"));
     place(cmdDisplay, 60, 8160, 2775, 435);
 
-    connect(txtKey, &QLineEdit::textChanged, this, [this] { guarded(this, [this] { txtKey_Change(); }); });
-    connect(txtKey, &QLineEdit::returnPressed, this, [this] { guarded(this, [this] { txtKey_Enter(); }); });
-    connect(cmdSearch, &QPushButton::clicked, this, [this] { guarded(this, [this] { cmdSearch_Click(); }); });
-    connect(cmdDisplay, &QPushButton::clicked, this, [this] { guarded(this, [this] { cmdDisplay_Click(); }); });
-    connect(lstKeys, &QAbstractItemView::clicked, this, [this] { ignoringErrors([this] { lstKeys_Click(); }); });
+    connect(txtKey, &QLineEdit::textChanged, this,
+            [this] { guarded(this, [this] { txtKey_Change(); }); });
+    connect(txtKey, &QLineEdit::returnPressed, this,
+            [this] { guarded(this, [this] { txtKey_Enter(); }); });
+    connect(cmdSearch, &QPushButton::clicked, this,
+            [this] { guarded(this, [this] { cmdSearch_Click(); }); });
+    connect(cmdDisplay, &QPushButton::clicked, this,
+            [this] { guarded(this, [this] { cmdDisplay_Click(); }); });
+    connect(lstKeys, &QAbstractItemView::clicked, this,
+            [this] { ignoringErrors([this] { lstKeys_Click(); }); });
     // Each step of the double click ignores its own errors; nothing passes out.
     connect(lstKeys, &QAbstractItemView::doubleClicked, this, [this] { lstKeys_DblClick(); });
     setKeyBoxSource([key = QPointer<QLineEdit>(txtKey)] { return key ? key->text() : QString(); });
@@ -170,9 +174,9 @@ void SearchPanel::txtKey_Enter()
         message(kEmptySearchMessage);
         return;
     }
-    lstKeys->setKeys(dictionary::SearchKeys(optExact->isChecked() ? dictionary::SearchMode::Exact
-                                                         : dictionary::SearchMode::Wildcard,
-                                   txtKey->text()));
+    lstKeys->setKeys(dictionary::SearchKeys(
+        optExact->isChecked() ? dictionary::SearchMode::Exact : dictionary::SearchMode::Wildcard,
+        txtKey->text()));
     if (listHasItems())
         showViewer();
     else
@@ -233,7 +237,8 @@ void SearchPanel::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     // The key list takes the height there is; Display stays right under it.
-    const int listHeight = qMax(twipsToPx(kListMinHeight), height() - twipsToPx(kListTop + kBelowList));
+    const int listHeight
+        = qMax(twipsToPx(kListMinHeight), height() - twipsToPx(kListTop + kBelowList));
     lstKeys->resize(lstKeys->width(), listHeight);
     cmdDisplay->move(cmdDisplay->x(), lstKeys->geometry().bottom() + 1 + twipsToPx(15));
 }

@@ -46,9 +46,9 @@ private:
 };
 
 inline const QString kEmptySearchMessage = QStringLiteral("Please Enter Search Term");
-inline const QString kNotFoundMessage =
-    QStringLiteral("Keyword not found - Please search in google\rOr write to us so that we can "
-                   "add the term in our dictionary");
+inline const QString kNotFoundMessage
+    = QStringLiteral("Keyword not found - Please search in google\rOr write to us so that we can "
+                     "add the term in our dictionary");
 
 // Adds the Key of every record of dream.dll to list, in table order.
 void FillAllKeys(KeyList *list);

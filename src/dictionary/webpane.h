@@ -23,7 +23,8 @@ public:
     // The address of the document shown or being loaded; empty before the first load.
     virtual QUrl url() const = 0;
     // Runs script in the current document; done receives its result later.
-    virtual void runJavaScript(const QString &script, std::function<void(const QVariant &)> done) = 0;
+    virtual void runJavaScript(const QString &script, std::function<void(const QVariant &)> done)
+        = 0;
     // Called each time a page finishes loading (false: the browser shows its error page).
     virtual void setLoadFinished(std::function<void(bool)> finished) = 0;
 };

@@ -3,19 +3,19 @@
 #include "data/store.h"
 #include "dictionary/dictionary.h"
 #include "dictionary/dictionarywindows.h"
-#include "dictionary/meaningviewer.h"
 #include "dictionary/keylist.h"
+#include "dictionary/meaningviewer.h"
 #include "dictionary/searchpanel.h"
 #include "shell/shell.h"
 #include "support/fakeplatform.h"
 #include "support/storefixtures.h"
 #include "support/testhost.h"
 
+#include <QAbstractItemView>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
-#include <QAbstractItemView>
 #include <QtTest>
 
 using namespace lune;
@@ -23,7 +23,7 @@ using lune::storetool::SourceRow;
 
 namespace {
 
-const QStringList kKeys{"Snake", "Flying", "snack", "Moon", "flowers", "Snake"};
+const QStringList kKeys {"Snake", "Flying", "snack", "Moon", "flowers", "Snake"};
 
 // The rows' texts, as a user reads them.
 QStringList listed(QAbstractItemView *list)
@@ -45,8 +45,7 @@ private:
     std::unique_ptr<TestHost> host;
     std::unique_ptr<SearchPanel> panel;
 
-    template<typename T>
-    T *child(const char *name)
+    template<typename T> T *child(const char *name)
     {
         auto *w = panel->findChild<T *>(QLatin1String(name));
         if (!w)
@@ -70,10 +69,7 @@ private:
         txtKey()->setText(text);
     }
     bool focusOnKey() { return panel->focusWidget() == txtKey(); }
-    void selectKey(int row)
-    {
-        lstKeys()->setCurrentIndex(lstKeys()->model()->index(row, 0));
-    }
+    void selectKey(int row) { lstKeys()->setCurrentIndex(lstKeys()->model()->index(row, 0)); }
 
 private slots:
     void initTestCase()
@@ -83,7 +79,8 @@ private slots:
         int line = 0;
         for (const QString &key : kKeys) {
             ++line;
-            rows.push_back({key, QStringLiteral("https://example.org/%1/%2").arg(key).arg(line), line});
+            rows.push_back(
+                {key, QStringLiteral("https://example.org/%1/%2").arg(key).arg(line), line});
         }
         storetool::writeDictionaryStore(dir.filePath(data::kDictionaryFile), rows);
     }
@@ -117,12 +114,21 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::addColumn<bool>("viewer");
 
-        QTest::newRow("exact prefix") << "optExact" << "sna" << QStringList{"Snake", "snack", "Snake"} << "" << true;
-        QTest::newRow("exact trimmed, any case") << "optExact" << " FL " << QStringList{"Flying", "flowers"} << "" << true;
-        QTest::newRow("wildcard") << "optWildCard" << "*ow*" << QStringList{"flowers"} << "" << true;
-        QTest::newRow("blanks only") << "optExact" << "   " << kKeys << kEmptySearchMessage << false;
-        QTest::newRow("nothing found") << "optExact" << "zebra" << QStringList{} << kNotFoundMessage << false;
-        QTest::newRow("wildcard nothing found") << "optWildCard" << "s*x" << QStringList{} << kNotFoundMessage << false;
+        QTest::newRow("exact prefix")
+            << "optExact"
+            << "sna" << QStringList {"Snake", "snack", "Snake"} << "" << true;
+        QTest::newRow("exact trimmed, any case")
+            << "optExact"
+            << " FL " << QStringList {"Flying", "flowers"} << "" << true;
+        QTest::newRow("wildcard") << "optWildCard"
+                                  << "*ow*" << QStringList {"flowers"} << "" << true;
+        QTest::newRow("blanks only") << "optExact"
+                                     << "   " << kKeys << kEmptySearchMessage << false;
+        QTest::newRow("nothing found") << "optExact"
+                                       << "zebra" << QStringList {} << kNotFoundMessage << false;
+        QTest::newRow("wildcard nothing found")
+            << "optWildCard"
+            << "s*x" << QStringList {} << kNotFoundMessage << false;
     }
     void searchClick()
     {
@@ -136,7 +142,7 @@ private slots:
         child<QPushButton>("cmdSearch")->click();
 
         QCOMPARE(listed(lstKeys()), expected);
-        QCOMPARE(messages(), message.isEmpty() ? QStringList{} : QStringList{message});
+        QCOMPARE(messages(), message.isEmpty() ? QStringList {} : QStringList {message});
         if (!message.isEmpty()) {
             QCOMPARE(fake->shown.first().icon, MsgIcon::Information);
             QCOMPARE(fake->shown.first().caption, QStringLiteral("Lune Dream"));
@@ -154,11 +160,17 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::addColumn<bool>("viewer");
 
-        QTest::newRow("exact") << "optExact" << "moo" << QStringList{"Moon"} << "" << true;
-        QTest::newRow("empty refills and asks") << "optExact" << "" << kKeys << kEmptySearchMessage << false;
-        QTest::newRow("blanks: exact search for nothing") << "optExact" << "  " << kKeys << "" << true;
-        QTest::newRow("wildcard blank kept") << "optWildCard" << " fl" << QStringList{} << kNotFoundMessage << false;
-        QTest::newRow("wildcard") << "optWildCard" << "NAC" << QStringList{"snack"} << "" << true;
+        QTest::newRow("exact") << "optExact"
+                               << "moo" << QStringList {"Moon"} << "" << true;
+        QTest::newRow("empty refills and asks") << "optExact"
+                                                << "" << kKeys << kEmptySearchMessage << false;
+        QTest::newRow("blanks: exact search for nothing") << "optExact"
+                                                          << "  " << kKeys << "" << true;
+        QTest::newRow("wildcard blank kept")
+            << "optWildCard"
+            << " fl" << QStringList {} << kNotFoundMessage << false;
+        QTest::newRow("wildcard") << "optWildCard"
+                                  << "NAC" << QStringList {"snack"} << "" << true;
     }
     void enterKey()
     {
@@ -173,7 +185,7 @@ private slots:
         QTest::keyClick(txtKey(), Qt::Key_Return);
 
         QCOMPARE(listed(lstKeys()), expected);
-        QCOMPARE(messages(), message.isEmpty() ? QStringList{} : QStringList{message});
+        QCOMPARE(messages(), message.isEmpty() ? QStringList {} : QStringList {message});
         if (!message.isEmpty())
             QVERIFY(focusOnKey());
         QCOMPARE(ProgramWindows::isLoaded(kDictionaryViewerName), viewer);
@@ -186,12 +198,18 @@ private slots:
         QTest::addColumn<QString>("button"); // "" for Enter
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("searched");
-        QTest::newRow("search") << "cmdSearch" << " Snake Dream " << true;
-        QTest::newRow("search blanks asks first") << "cmdSearch" << "  " << false;
-        QTest::newRow("display") << "cmdDisplay" << "FLYing " << true;
-        QTest::newRow("display empty") << "cmdDisplay" << "" << true;
-        QTest::newRow("enter empty") << "" << "" << true;
-        QTest::newRow("enter") << "" << "*moon*" << true;
+        QTest::newRow("search") << "cmdSearch"
+                                << " Snake Dream " << true;
+        QTest::newRow("search blanks asks first") << "cmdSearch"
+                                                  << "  " << false;
+        QTest::newRow("display") << "cmdDisplay"
+                                 << "FLYing " << true;
+        QTest::newRow("display empty") << "cmdDisplay"
+                                       << "" << true;
+        QTest::newRow("enter empty") << ""
+                                     << "" << true;
+        QTest::newRow("enter") << ""
+                               << "*moon*" << true;
     }
     void googleHandsTheRawText()
     {
@@ -206,10 +224,10 @@ private slots:
             child<QPushButton>(button.toLatin1().constData())->click();
 
         using Search = QPair<QString, QString>;
-        const QList<Search> expected =
-            searched ? QList<Search>{Search(text, HomePageAddress())} : QList<Search>();
+        const QList<Search> expected
+            = searched ? QList<Search> {Search(text, HomePageAddress())} : QList<Search>();
         QCOMPARE(fake->searches, expected);
-        QCOMPARE(messages(), searched ? QStringList{} : QStringList{kEmptySearchMessage});
+        QCOMPARE(messages(), searched ? QStringList {} : QStringList {kEmptySearchMessage});
         QCOMPARE(listed(lstKeys()), kKeys);
         QVERIFY(!ProgramWindows::isLoaded(kDictionaryViewerName));
     }
@@ -220,10 +238,14 @@ private slots:
         QTest::addColumn<int>("selected"); // -1: none
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("pending");
-        QTest::newRow("typed in another case") << "FLYING" << -1 << "FLYING" << "https://example.org/Flying/2";
-        QTest::newRow("first of a key stored twice") << " snake " << -1 << " snake " << "https://example.org/Snake/1";
-        QTest::newRow("selected item wins") << "moon" << 2 << "snack" << "https://example.org/snack/3";
-        QTest::newRow("no record: lower-cased key") << " Zebra" << -1 << " Zebra" << "zebra";
+        QTest::newRow("typed in another case") << "FLYING" << -1 << "FLYING"
+                                               << "https://example.org/Flying/2";
+        QTest::newRow("first of a key stored twice") << " snake " << -1 << " snake "
+                                                     << "https://example.org/Snake/1";
+        QTest::newRow("selected item wins") << "moon" << 2 << "snack"
+                                            << "https://example.org/snack/3";
+        QTest::newRow("no record: lower-cased key") << " Zebra" << -1 << " Zebra"
+                                                    << "zebra";
     }
     void displayLooksUpTheLink()
     {
@@ -251,7 +273,7 @@ private slots:
         type(QStringLiteral("zebra"));
         child<QPushButton>("cmdSearch")->click();
         child<QPushButton>("cmdDisplay")->click();
-        QCOMPARE(messages(), (QStringList{kNotFoundMessage, kNotFoundMessage}));
+        QCOMPARE(messages(), (QStringList {kNotFoundMessage, kNotFoundMessage}));
         QVERIFY(focusOnKey());
         QVERIFY(!ProgramWindows::isLoaded(kDictionaryViewerName));
     }
@@ -261,7 +283,7 @@ private slots:
         panel->lstKeys->clear();
         child<QPushButton>("cmdDisplay")->click();
         QCOMPARE(listed(lstKeys()), kKeys);
-        QCOMPARE(messages(), QStringList{kEmptySearchMessage});
+        QCOMPARE(messages(), QStringList {kEmptySearchMessage});
     }
 
     void listShowsOneKeyPerRow()
@@ -275,7 +297,7 @@ private slots:
         QCOMPARE(lstKeys()->selectionModel()->selectedRows().size(), 1);
         type(QStringLiteral("moon"));
         child<QPushButton>("cmdSearch")->click();
-        QCOMPARE(listed(lstKeys()), QStringList{"Moon"});
+        QCOMPARE(listed(lstKeys()), QStringList {"Moon"});
         QVERIFY(!lstKeys()->selectionModel()->hasSelection());
     }
 
@@ -353,7 +375,7 @@ private slots:
         // The panel goes on working once the store is back.
         data::setProgramFolder(dir.path());
         child<QPushButton>("cmdSearch")->click();
-        QCOMPARE(listed(lstKeys()), (QStringList{"Snake", "snack", "Snake"}));
+        QCOMPARE(listed(lstKeys()), (QStringList {"Snake", "snack", "Snake"}));
     }
 };
 

@@ -4,21 +4,21 @@
 #include "data/store.h"
 #include "dictionary/dictionary.h"
 #include "dictionary/dictionarywindows.h"
-#include "dictionary/meaningviewer.h"
 #include "dictionary/keylist.h"
+#include "dictionary/meaningviewer.h"
 #include "dictionary/searchpanel.h"
 #include "dictionary/webpane.h"
 #include "support/fakeplatform.h"
 #include "support/storefixtures.h"
 #include "support/testhost.h"
 
+#include <QAbstractItemView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
-#include <QAbstractItemView>
 #include <QUrlQuery>
 #include <QtTest>
 
@@ -53,7 +53,8 @@ private:
             return;
         const QList<QByteArray> line = buffers[s].left(buffers[s].indexOf("\r\n")).split(' ');
         buffers.remove(s);
-        const QString target = line.value(1).isEmpty() ? QString() : QString::fromLatin1(line.value(1));
+        const QString target
+            = line.value(1).isEmpty() ? QString() : QString::fromLatin1(line.value(1));
         if (target == "/favicon.ico" || target == "/logo.gif") {
             s->write("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
             s->disconnectFromHost();
@@ -63,9 +64,10 @@ private:
         if (target == "/hang")
             return;
         const QByteArray body = "<html><head><title>" + target.toHtmlEscaped().toUtf8()
-                                + "</title></head><body><p>page</p></body></html>";
-        s->write("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nConnection: close\r\nContent-Length: "
-                 + QByteArray::number(body.size()) + "\r\n\r\n" + body);
+            + "</title></head><body><p>page</p></body></html>";
+        s->write(
+            "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nConnection: close\r\nContent-Length: "
+            + QByteArray::number(body.size()) + "\r\n\r\n" + body);
         s->disconnectFromHost();
     }
     QTcpServer server;
@@ -118,12 +120,12 @@ private slots:
         searchService().webSearch = pages.url("/websearch?q=");
         storetool::writeDictionaryStore(
             dir.filePath(data::kDictionaryFile),
-            std::vector<SourceRow>{{"Snake", pages.url("/snake.html"), 1},
-                                   {"Moon", pages.url("/moon.html"), 2},
-                                   {"Dream Search", pages.url("/searchhome"), 3},
-                                   {kScriptKey, pages.url("/searchhome"), 4},
-                                   {"Broken", "http://exa mple/bad link", 5},
-                                   {"Hanging", pages.url("/hang"), 6}});
+            std::vector<SourceRow> {{"Snake", pages.url("/snake.html"), 1},
+                                    {"Moon", pages.url("/moon.html"), 2},
+                                    {"Dream Search", pages.url("/searchhome"), 3},
+                                    {kScriptKey, pages.url("/searchhome"), 4},
+                                    {"Broken", "http://exa mple/bad link", 5},
+                                    {"Hanging", pages.url("/hang"), 6}});
     }
 
     void init()
@@ -151,12 +153,18 @@ private slots:
     {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("empty") << "" << "";
-        QTest::newRow("blanks") << "  " << "";
-        QTest::newRow("with scheme") << "http://127.0.0.1:1/a?b=c" << "http://127.0.0.1:1/a?b=c";
-        QTest::newRow("host name") << "www.example.org/dreams" << "https://www.example.org/dreams";
-        QTest::newRow("plain text") << "snake dream" << "/websearch?q=snake%20dream";
-        QTest::newRow("script-looking text") << kScriptKey << "/websearch?q=%27%29%3B%20alert%281%29%3B%20%2F%2F";
+        QTest::newRow("empty") << ""
+                               << "";
+        QTest::newRow("blanks") << "  "
+                                << "";
+        QTest::newRow("with scheme") << "http://127.0.0.1:1/a?b=c"
+                                     << "http://127.0.0.1:1/a?b=c";
+        QTest::newRow("host name") << "www.example.org/dreams"
+                                   << "https://www.example.org/dreams";
+        QTest::newRow("plain text") << "snake dream"
+                                    << "/websearch?q=snake%20dream";
+        QTest::newRow("script-looking text")
+            << kScriptKey << "/websearch?q=%27%29%3B%20alert%281%29%3B%20%2F%2F";
     }
     void addresses()
     {
@@ -177,8 +185,9 @@ private slots:
         QVERIFY(v);
         auto *notice = v->findChild<QLabel *>("lblCaption");
         QVERIFY(!notice->isHidden());
-        QCOMPARE(notice->text(),
-                 QStringLiteral("You must be connected to the internet in order to use this software."));
+        QCOMPARE(
+            notice->text(),
+            QStringLiteral("You must be connected to the internet in order to use this software."));
         QVERIFY(!v->WB || v->WB->isHidden());
         QCOMPARE(dictionary::PendingLink(), pages.url("/snake.html"));
         QVERIFY(pages.requests.isEmpty());
@@ -194,12 +203,13 @@ private slots:
         QVERIFY(v->findChild<QLabel *>("lblCaption")->isHidden());
         // The load step consumed PendingLink; the empty request after it kept the page.
         QVERIFY(dictionary::PendingLink().isEmpty());
-        QTRY_COMPARE_WITH_TIMEOUT(pages.requests, QStringList{"/snake.html"}, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(pages.requests, QStringList {"/snake.html"}, 10000);
         QTRY_COMPARE_WITH_TIMEOUT(v->WB->url().toString(), pages.url("/snake.html"), 10000);
 
         // Loaded already: Display goes straight to the next link.
         display(QStringLiteral("MOON"));
-        QTRY_COMPARE_WITH_TIMEOUT(pages.requests, (QStringList{"/snake.html", "/moon.html"}), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(pages.requests, (QStringList {"/snake.html", "/moon.html"}),
+                                  10000);
         QTRY_COMPARE_WITH_TIMEOUT(v->WB->url().toString(), pages.url("/moon.html"), 10000);
         // Loaded viewers leave PendingLink as the panel set it.
         QCOMPARE(dictionary::PendingLink(), pages.url("/moon.html"));
@@ -209,7 +219,8 @@ private slots:
     {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("q");
-        QTest::newRow("trimmed key") << "  dream search " << "dream search";
+        QTest::newRow("trimmed key") << "  dream search "
+                                     << "dream search";
         QTest::newRow("script-looking key is data") << kScriptKey << kScriptKey;
     }
     void searchPageSubmitsTheKey()

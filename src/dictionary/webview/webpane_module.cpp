@@ -11,9 +11,7 @@ namespace {
 class WebEnginePane final : public lune::WebPane
 {
 public:
-    explicit WebEnginePane(QWidget *parent)
-        : WebPane(parent)
-        , m_view(new QWebEngineView(this))
+    explicit WebEnginePane(QWidget *parent) : WebPane(parent), m_view(new QWebEngineView(this))
     {
         m_view->setObjectName(QStringLiteral("webView"));
         auto *layout = new QVBoxLayout(this);
