@@ -318,7 +318,7 @@ void Launcher::OpenDreamDictionary()
 {
     setWelcomeVisible(false);
     showViewer();
-    meaningViewer()->placeCentredTop();
+    meaningViewer()->placeBesidePanel();
     picLeft->show();
     lstKeys->clear();
     FillAllKeys(lstKeys);

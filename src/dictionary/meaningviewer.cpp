@@ -140,10 +140,27 @@ WebPane *MeaningViewer::browser()
     return WB;
 }
 
+void MeaningViewer::placeBesidePanel()
+{
+    placeCentredTop();
+    keepInWorkArea();
+}
+
+void MeaningViewer::keepInWorkArea()
+{
+    QWidget *frame = frameWindow();
+    ProgramHost *host = programHost();
+    if (frame == this || !host || !host->workArea())
+        return;
+    const int room = host->workArea()->viewport()->width() - frame->width();
+    frame->move(qMax(0, qMin(frame->x(), room)), 0);
+}
+
 void MeaningViewer::onLoad()
 {
     placeCentredTop();
     resizeStep();
+    keepInWorkArea();
     m_connected = platform().internetConnected();
     QString &pending = dictionary::PendingLink();
     if (!m_connected) {

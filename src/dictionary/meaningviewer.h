@@ -47,6 +47,11 @@ public:
 
     MeaningViewer();
 
+    // Left edge at (screen width - width) / 2, top edge at 0, but never past the
+    // right edge of the launcher's work area (the launcher is seldom as wide as
+    // the screen, and a viewer hanging out of it only brings scroll bars).
+    void placeBesidePanel();
+
     // Asks WB to go to address (see viewerAddress); empty leaves the page shown.
     void Navigate(const QString &address);
 
@@ -65,6 +70,7 @@ private:
     WebPane *browser();
     void runSearchPage(const QString &query);
     void resizeStep();
+    void keepInWorkArea();
 
     bool m_connected = false;
     bool m_resizing = false;

@@ -265,6 +265,10 @@ private slots:
         // 10500 - 555 - 900 - 750 = 8295 twips = 553 px.
         QCOMPARE(v->WB->height(), 553);
         QCOMPARE(v->WB->pos(), QPoint(0, 0));
+        // Placed at the top, inside the work area.
+        QCOMPARE(v->frameWindow()->y(), 0);
+        QVERIFY(v->frameWindow()->x() >= 0);
+        QVERIFY(v->frameWindow()->geometry().right() < host->area.viewport()->width());
     }
 
     void badPagesNeverBlock()
