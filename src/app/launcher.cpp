@@ -3,6 +3,7 @@
 
 #include "shell/shell.h"
 
+#include "dictionary/meaningviewer.h"
 #include "dictionary/searchpanel.h"
 #include "journal/journalwindow.h"
 #include "numerology/numerologywindows.h"
@@ -23,7 +24,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSvgRenderer>
-#include <QTreeWidget>
+#include "dictionary/keylist.h"
 #include <QVBoxLayout>
 
 #include <memory>
@@ -316,7 +317,8 @@ void Launcher::CloseProgramWindows()
 void Launcher::OpenDreamDictionary()
 {
     setWelcomeVisible(false);
-    // The meaning viewer joins here once it is built.
+    showViewer();
+    meaningViewer()->placeBesidePanel();
     picLeft->show();
     lstKeys->clear();
     FillAllKeys(lstKeys);

@@ -10,12 +10,12 @@ class QLabel;
 class QMdiArea;
 class QMenu;
 class QPushButton;
-class QTreeWidget;
 class QLineEdit;
 
 namespace lune {
 
 class SearchPanel;
+class KeyList;
 class CaptionLabel;
 
 // frmMDI: the launcher. Hosts the program windows in its work area.
@@ -55,7 +55,7 @@ public:
     std::array<QLabel *, 6> lblCaption{};
     SearchPanel *picLeft;
     QLineEdit *txtKey;
-    QTreeWidget *lstKeys;
+    KeyList *lstKeys;
     QPushButton *cmdMdiExit;
     QMdiArea *frmWorkArea;
 

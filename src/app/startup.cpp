@@ -184,10 +184,8 @@ int runLuneDream(int argc, char **argv, const std::function<void()> &whenShown)
     // No OpenGL at start: Qt::AA_ShareOpenGLContexts (or linking WebEngine into
     // the executable) makes Qt create a global GL context before the first
     // window, loading Mesa at a cost of about 50 ms and 60 MiB. The meaning
-    // viewer, on its first request for a web view and before it loads the
-    // web-view module, creates that share context itself: a QOpenGLContext
-    // with QSurfaceFormat::defaultFormat(), create(), then
-    // qt_gl_set_global_share_context(), released in a qAddPostRoutine.
+    // viewer makes that share context itself, on its first request for a web
+    // view, before it loads the web-view module (dictionary/webpaneloader.cpp).
 
     FontSetUp fonts;
     Application app(argc, argv);

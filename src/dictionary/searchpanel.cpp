@@ -1,7 +1,12 @@
 #include "searchpanel.h"
 
 #include "dictionary.h"
+#include "keylist.h"
+#include "meaningviewer.h"
+#include "platform/guard.h"
+#include "platform/platform.h"
 #include "platform/twips.h"
+#include "shell/shell.h"
 
 #include <QButtonGroup>
 #include <QFontMetrics>
@@ -12,7 +17,6 @@
 #include <QRadioButton>
 #include <QResizeEvent>
 #include <QStyle>
-#include <QTreeWidget>
 
 namespace lune {
 
@@ -30,8 +34,7 @@ void place(QWidget *w, int left, int top, int width, int height)
 }
 } // namespace
 
-SearchPanel::SearchPanel(QWidget *parent)
-    : QWidget(parent)
+SearchPanel::SearchPanel(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("picLeft"));
     setFixedWidth(twipsToPx(2925));
@@ -68,20 +71,16 @@ SearchPanel::SearchPanel(QWidget *parent)
     cmdSearch->setObjectName(QStringLiteral("cmdSearch"));
     place(cmdSearch, 60, 1500, 2775, 435);
 
-    lstKeys = new QTreeWidget(this);
+    lstKeys = new KeyList(this);
     lstKeys->setObjectName(QStringLiteral("lstKeys"));
-    lstKeys->setColumnCount(1);
-    lstKeys->setHeaderLabels({QStringLiteral("Keywords")});
     // Left to itself the header measures its caption in bold, which is one
     // more font to load before the launcher can show; the list's own font
     // gives the same height.
     QHeaderView *header = lstKeys->header();
-    lstKeys->headerItem()->setSizeHint(
-        0, QSize(twipsToPx(2540),
-                 QFontMetrics(header->font()).height()
-                     + 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header)));
-    lstKeys->setRootIsDecorated(false);
-    lstKeys->setUniformRowHeights(true);
+    lstKeys->keyModel()->setHeaderSize(
+        QSize(twipsToPx(2540),
+              QFontMetrics(header->font()).height()
+                  + 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header)));
     lstKeys->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     lstKeys->header()->setStretchLastSection(false);
     lstKeys->setColumnWidth(0, twipsToPx(2540));
@@ -91,26 +90,155 @@ SearchPanel::SearchPanel(QWidget *parent)
     cmdDisplay->setObjectName(QStringLiteral("cmdDisplay"));
     place(cmdDisplay, 60, 8160, 2775, 435);
 
+    connect(txtKey, &QLineEdit::textChanged, this,
+            [this] { guarded(this, [this] { txtKey_Change(); }); });
+    connect(txtKey, &QLineEdit::returnPressed, this,
+            [this] { guarded(this, [this] { txtKey_Enter(); }); });
+    connect(cmdSearch, &QPushButton::clicked, this,
+            [this] { guarded(this, [this] { cmdSearch_Click(); }); });
+    connect(cmdDisplay, &QPushButton::clicked, this,
+            [this] { guarded(this, [this] { cmdDisplay_Click(); }); });
+    connect(lstKeys, &QAbstractItemView::clicked, this,
+            [this] { ignoringErrors([this] { lstKeys_Click(); }); });
+    // Each step of the double click ignores its own errors; nothing passes out.
+    connect(lstKeys, &QAbstractItemView::doubleClicked, this, [this] { lstKeys_DblClick(); });
+    setKeyBoxSource([key = QPointer<QLineEdit>(txtKey)] { return key ? key->text() : QString(); });
+
     setTabOrder(txtKey, cmdSearch);
     setTabOrder(cmdSearch, lstKeys);
     setTabOrder(lstKeys, cmdDisplay);
 }
 
-void FillAllKeys(QTreeWidget *list)
+void FillAllKeys(KeyList *list)
 {
-    const QStringList keys = dictionary::allKeys();
-    QList<QTreeWidgetItem *> items;
-    items.reserve(keys.size());
-    for (const QString &key : keys)
-        items.append(new QTreeWidgetItem(QStringList{key}));
-    list->addTopLevelItems(items);
+    // Callers empty the list first; the keys follow what it holds.
+    QStringList keys = list->keys();
+    keys += dictionary::allKeys();
+    list->setKeys(std::move(keys));
+}
+
+bool SearchPanel::listHasItems() const
+{
+    return lstKeys->count() > 0;
+}
+
+void SearchPanel::message(const QString &text)
+{
+    showInfo(window(), text);
+    txtKey->setFocus();
+}
+
+void SearchPanel::webSearch()
+{
+    // The raw text, as typed, with the maker's site.
+    platform().webSearch(txtKey->text(), HomePageAddress());
+}
+
+void SearchPanel::txtKey_Change()
+{
+    if (!txtKey->text().trimmed().isEmpty())
+        return;
+    lstKeys->clear();
+    FillAllKeys(lstKeys);
+}
+
+void SearchPanel::cmdSearch_Click()
+{
+    const QString s = txtKey->text().trimmed().toLower();
+    if (s.isEmpty()) {
+        message(kEmptySearchMessage);
+        return;
+    }
+    if (optGoogle->isChecked()) {
+        webSearch();
+        return;
+    }
+    if (optExact->isChecked())
+        lstKeys->setKeys(dictionary::SearchKeys(dictionary::SearchMode::Exact, s));
+    else
+        lstKeys->setKeys(dictionary::SearchKeys(dictionary::SearchMode::Wildcard, txtKey->text()));
+    if (listHasItems())
+        navigateViewer([this] { return txtKey->text().trimmed(); });
+    else
+        message(kNotFoundMessage);
+}
+
+void SearchPanel::txtKey_Enter()
+{
+    if (optGoogle->isChecked()) {
+        webSearch();
+        return;
+    }
+    if (txtKey->text().isEmpty()) {
+        lstKeys->setKeys(dictionary::allKeys());
+        message(kEmptySearchMessage);
+        return;
+    }
+    lstKeys->setKeys(dictionary::SearchKeys(
+        optExact->isChecked() ? dictionary::SearchMode::Exact : dictionary::SearchMode::Wildcard,
+        txtKey->text()));
+    if (listHasItems())
+        showViewer();
+    else
+        message(kNotFoundMessage);
+}
+
+void SearchPanel::lstKeys_Click()
+{
+    if (!lstKeys->hasSelectedKey())
+        return;
+    txtKey->setText(lstKeys->selectedKey());
+}
+
+void SearchPanel::cmdDisplay_Click()
+{
+    if (optGoogle->isChecked()) {
+        webSearch();
+        return;
+    }
+    if (txtKey->text().isEmpty()) {
+        lstKeys->setKeys(dictionary::allKeys());
+        message(kEmptySearchMessage);
+        return;
+    }
+    if (lstKeys->hasSelectedKey())
+        txtKey->setText(lstKeys->selectedKey());
+    QString &pending = dictionary::PendingLink();
+    pending = txtKey->text().trimmed().toLower();
+    pending = dictionary::lookupLink(pending, pending);
+    if (!listHasItems()) {
+        message(kNotFoundMessage);
+        return;
+    }
+    navigateViewer([] { return dictionary::PendingLink(); });
+    showViewer();
+}
+
+void SearchPanel::lstKeys_DblClick()
+{
+    QString &pending = dictionary::PendingLink();
+    ignoringErrors([&] {
+        if (lstKeys->hasSelectedKey())
+            txtKey->setText(lstKeys->selectedKey());
+    });
+    ignoringErrors([&] { pending = txtKey->text().trimmed(); });
+    ignoringErrors([&] { pending = dictionary::lookupLink(pending.toLower(), pending); });
+    ignoringErrors([&] {
+        if (!listHasItems()) {
+            message(kNotFoundMessage);
+            return;
+        }
+        navigateViewer([] { return dictionary::PendingLink(); });
+        showViewer();
+    });
 }
 
 void SearchPanel::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     // The key list takes the height there is; Display stays right under it.
-    const int listHeight = qMax(twipsToPx(kListMinHeight), height() - twipsToPx(kListTop + kBelowList));
+    const int listHeight
+        = qMax(twipsToPx(kListMinHeight), height() - twipsToPx(kListTop + kBelowList));
     lstKeys->resize(lstKeys->width(), listHeight);
     cmdDisplay->move(cmdDisplay->x(), lstKeys->geometry().bottom() + 1 + twipsToPx(15));
 }

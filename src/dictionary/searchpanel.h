@@ -5,9 +5,10 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
-class QTreeWidget;
 
 namespace lune {
+
+class KeyList;
 
 // picLeft: the dictionary search panel docked at the launcher's left edge.
 class SearchPanel : public QWidget
@@ -22,14 +23,34 @@ public:
     QLabel *Label1;
     QLineEdit *txtKey;
     QPushButton *cmdSearch;
-    QTreeWidget *lstKeys;
+    KeyList *lstKeys;
     QPushButton *cmdDisplay;
+
+    // Handlers, also reachable from tests. Those whose errors pass out throw;
+    // the widgets' signals call them inside guarded().
+    void txtKey_Change();
+    void cmdSearch_Click();
+    void txtKey_Enter();
+    void lstKeys_Click();
+    void cmdDisplay_Click();
+    // Ignores the error of each step and goes on.
+    void lstKeys_DblClick();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+
+private:
+    bool listHasItems() const;
+    void message(const QString &text);
+    void webSearch();
 };
 
+inline const QString kEmptySearchMessage = QStringLiteral("Please Enter Search Term");
+inline const QString kNotFoundMessage
+    = QStringLiteral("Keyword not found - Please search in google\rOr write to us so that we can "
+                     "add the term in our dictionary");
+
 // Adds the Key of every record of dream.dll to list, in table order.
-void FillAllKeys(QTreeWidget *list);
+void FillAllKeys(KeyList *list);
 
 } // namespace lune

@@ -7,6 +7,7 @@
 #include "shell/shell.h"
 #include "app/startup.h"
 #include "data/store.h"
+#include "dictionary/keylist.h"
 #include "dictionary/searchpanel.h"
 #include "journal/journalwindow.h"
 #include "support/fakeplatform.h"
@@ -22,7 +23,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QTemporaryDir>
-#include <QTreeWidget>
+#include <QAbstractItemView>
 #include <QtTest>
 
 using namespace lune;
@@ -32,11 +33,12 @@ namespace {
 const QStringList kKeys = {QStringLiteral("Snake"), QStringLiteral("Flying"), QStringLiteral("apple"),
                            QStringLiteral("Flowers"), QStringLiteral("Snake")};
 
-QStringList listed(QTreeWidget *list)
+// The rows' texts, as a user reads them.
+QStringList listed(QAbstractItemView *list)
 {
     QStringList out;
-    for (int i = 0; i < list->topLevelItemCount(); ++i)
-        out << list->topLevelItem(i)->text(0);
+    for (int i = 0; i < list->model()->rowCount(); ++i)
+        out << list->model()->index(i, 0).data().toString();
     return out;
 }
 } // namespace
@@ -112,7 +114,7 @@ private slots:
         QVERIFY(visibleIn(launcher->picMain));
         QVERIFY(visibleIn(launcher->picLeft));
         QVERIFY(launcher->findChild<QRadioButton *>(QStringLiteral("optExact"))->isChecked());
-        QCOMPARE(launcher->lstKeys->topLevelItemCount(), 0);
+        QCOMPARE(launcher->lstKeys->model()->rowCount(), 0);
         QVERIFY(launcher->workArea()->subWindowList().isEmpty());
 
         const QStringList captions = {
@@ -294,7 +296,7 @@ private slots:
         QCOMPARE(fake->shown[0].icon, MsgIcon::Critical);
         QVERIFY2(fake->shown[0].text.contains(QStringLiteral("unable to open")), qPrintable(fake->shown[0].text));
         QVERIFY(!QFile::exists(empty.filePath(QStringLiteral("dream.dll")))); // nothing created
-        QCOMPARE(launcher->lstKeys->topLevelItemCount(), 0);
+        QCOMPARE(launcher->lstKeys->model()->rowCount(), 0);
 
         // Still running: the next choice works.
         data::setProgramFolder(stores.path());
