@@ -199,6 +199,7 @@ QStringList TestInstall::intendedFiles() const
     QStringList files = {
         QStringLiteral("bin/lunedream"),
         QStringLiteral(LUNE_INSTALL_LIBDIR "/lunedream/liblune_print.so"),
+        QStringLiteral(LUNE_INSTALL_LIBDIR "/lunedream/liblune_webpane.so"),
         QStringLiteral("share/applications/lunedream.desktop"),
         QStringLiteral("share/icons/hicolor/scalable/apps/lunedream.svg"),
         QStringLiteral("share/lunedream/Dreams.dll"),
