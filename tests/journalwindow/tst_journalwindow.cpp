@@ -15,6 +15,7 @@
 #include "storebuilder.h"
 #include "support/fakeplatform.h"
 #include "support/testhost.h"
+#include "journalsession.h"
 
 #include <QAction>
 #include <QApplication>
@@ -39,18 +40,13 @@
 #include <QTreeWidget>
 
 using namespace lune;
+using journalsession::flushDeletes;
 using journalfixture::Entry;
 
 namespace {
 
 const QDate kToday(2026, 12, 12);
 const QString kSaveChanges = journal::kSaveChangesQuestion;
-
-void flushDeletes()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCoreApplication::processEvents();
-}
 
 JournalWindow *journalWindow()
 {
@@ -164,6 +160,7 @@ private:
     QString state() const;
     QString childKeys(const QString &key) const;
 
+    std::unique_ptr<journalsession::JournalSession> session;
     FakePlatform *fake = nullptr;
     TestHost *host = nullptr;
     QTemporaryDir *dir = nullptr;
@@ -173,38 +170,18 @@ private:
 
 void TestJournalWindow::init()
 {
-    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-    fake = FakePlatform::install();
-    fake->todayDate = kToday;
-    fake->settings.insert(kReminderSettingKey, reminderValue(kToday));
-    host = new TestHost;
-    host->area.resize(1100, 800);
-    host->area.show();
-    dir = new QTemporaryDir;
-    QVERIFY(dir->isValid());
-    journal = dir->filePath(data::kJournalFile);
-    data::setProgramFolder(dir->path());
-    data::ResetProgramRecordsets();
+    session = std::make_unique<journalsession::JournalSession>(kToday);
+    QVERIFY(session->isValid());
+    fake = session->fake;
+    host = session->host.get();
+    dir = session->dir.get();
+    journal = session->path(data::kJournalFile);
     m_window = nullptr;
 }
 
 void TestJournalWindow::cleanup()
 {
-    if (JournalWindow *w = journalWindow()) {
-        // Unsaved changes left by a test go without a question.
-        fake->answers.clear();
-        fake->answers.push_back(MsgAnswer::No);
-        w->unload();
-    }
-    flushDeletes();
-    delete host;
-    host = nullptr;
-    flushDeletes();
-    data::ResetProgramRecordsets();
-    data::setProgramFolder(QString());
-    delete dir;
-    dir = nullptr;
-    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    session.reset();
 }
 
 // The launcher's "Dream Interpretation" sequence.

@@ -14,6 +14,7 @@
 #include "shell/reminder.h"
 #include "support/fakeplatform.h"
 #include "support/testhost.h"
+#include "journalsession.h"
 #include "windowhelpers.h"
 
 #include <QAction>
@@ -41,12 +42,6 @@ QString show(const std::vector<keywords::TextRange> &ranges)
     for (const auto &r : ranges)
         out << QStringLiteral("%1+%2").arg(r.start).arg(r.length);
     return out.join(QLatin1Char(' '));
-}
-
-void flushDeletes()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCoreApplication::processEvents();
 }
 
 } // namespace
@@ -107,6 +102,7 @@ private:
         QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(index).center());
     }
 
+    std::unique_ptr<journalsession::JournalSession> session;
     FakePlatform *fake = nullptr;
     TestHost *host = nullptr;
     QTemporaryDir *dir = nullptr;
@@ -116,17 +112,11 @@ private:
 
 void TestJournalAnalysis::init()
 {
-    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-    fake = FakePlatform::install();
-    fake->todayDate = kToday;
-    fake->settings.insert(kReminderSettingKey, reminderValue(kToday));
-    host = new TestHost;
-    host->area.resize(1100, 800);
-    host->area.show();
-    dir = new QTemporaryDir;
-    QVERIFY(dir->isValid());
-    data::setProgramFolder(dir->path());
-    data::ResetProgramRecordsets();
+    session = std::make_unique<journalsession::JournalSession>(kToday);
+    QVERIFY(session->isValid());
+    fake = session->fake;
+    host = session->host.get();
+    dir = session->dir.get();
     library = dir->filePath(data::kKeywordsFile);
     keywordfixture::makeLibrary(library, {{"cat", "M1"}, {"dog", "M2"}});
     journalfixture::makeJournal(
@@ -138,19 +128,7 @@ void TestJournalAnalysis::init()
 
 void TestJournalAnalysis::cleanup()
 {
-    if (auto *w = ProgramWindows::find(kJournalWindowName)) {
-        fake->answers.clear();
-        fake->answers.push_back(MsgAnswer::No);
-        w->unload();
-    }
-    flushDeletes();
-    delete host;
-    host = nullptr;
-    flushDeletes();
-    data::ResetProgramRecordsets();
-    data::setProgramFolder(QString());
-    delete dir;
-    dir = nullptr;
+    session.reset();
 }
 
 void TestJournalAnalysis::toolsAreOffered()

@@ -10,6 +10,7 @@
 #include "keywordfixture.h"
 #include "shell/reminder.h"
 #include "support/fakeplatform.h"
+#include "journalsession.h"
 #include "windowhelpers.h"
 
 #include <QFile>
@@ -28,12 +29,6 @@ using namespace lune;
 namespace {
 
 const QDate kToday(2026, 12, 12);
-
-void flushDeletes()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCoreApplication::processEvents();
-}
 
 // The text of a PDF file, as pdftotext reads it (layout kept).
 QString pdfText(const QString &path)
@@ -85,6 +80,7 @@ private:
         };
     }
 
+    std::unique_ptr<journalsession::JournalSession> session;
     FakePlatform *fake = nullptr;
     TestHost *host = nullptr;
     QTemporaryDir *dir = nullptr;
@@ -93,17 +89,11 @@ private:
 
 void TestJournalPrint::init()
 {
-    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-    fake = FakePlatform::install();
-    fake->todayDate = kToday;
-    fake->settings.insert(kReminderSettingKey, reminderValue(kToday));
-    host = new TestHost;
-    host->area.resize(1100, 800);
-    host->area.show();
-    dir = new QTemporaryDir;
-    QVERIFY(dir->isValid());
-    data::setProgramFolder(dir->path());
-    data::ResetProgramRecordsets();
+    session = std::make_unique<journalsession::JournalSession>(kToday);
+    QVERIFY(session->isValid());
+    fake = session->fake;
+    host = session->host.get();
+    dir = session->dir.get();
     keywordfixture::makeLibrary(
         dir->filePath(data::kKeywordsFile),
         {{"black cat", "Luck, good or bad."}, {"moon", "Cycles."}, {"sea", "Feelings."}});
@@ -116,19 +106,7 @@ void TestJournalPrint::init()
 
 void TestJournalPrint::cleanup()
 {
-    if (auto *w = ProgramWindows::find(kJournalWindowName)) {
-        fake->answers.clear();
-        fake->answers.push_back(MsgAnswer::No);
-        w->unload();
-    }
-    flushDeletes();
-    delete host;
-    host = nullptr;
-    flushDeletes();
-    data::ResetProgramRecordsets();
-    data::setProgramFolder(QString());
-    delete dir;
-    dir = nullptr;
+    session.reset();
 }
 
 void TestJournalPrint::cancelPrintsNothing()
