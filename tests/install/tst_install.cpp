@@ -80,27 +80,15 @@ QStringList filesBelow(const QString &root)
     return files;
 }
 
-QStringList rows(const QString &store, const QString &statement, const QString &field)
-{
-    ConnectionHandle connection;
-    ConnectDictionary(connection, store);
-    RecordsetHandle rs;
-    QueryDictionary(rs, connection, statement);
-    QStringList values;
-    for (; !rs->Eof(); rs->MoveNext())
-        values << rs->value(field).toString();
-    return values;
-}
-
 QStringList journalNames(const QString &store)
 {
-    return rows(store, QStringLiteral("SELECT * FROM tblDreams ORDER BY Id"),
+    return fixtures::columnValues(store, QStringLiteral("SELECT * FROM tblDreams ORDER BY Id"),
                 QStringLiteral("JournalName"));
 }
 
 QStringList keywords(const QString &store)
 {
-    return rows(store, QStringLiteral("SELECT * FROM tblKeywords ORDER BY Id"),
+    return fixtures::columnValues(store, QStringLiteral("SELECT * FROM tblKeywords ORDER BY Id"),
                 QStringLiteral("Keyword"));
 }
 
@@ -293,7 +281,7 @@ void TestInstall::shippedStoresHoldOnlyTheSources()
     QVERIFY(keywords(built(QStringLiteral("bin/keywords.dll"))).contains(marker_));
     QCOMPARE(journalNames(installed(QStringLiteral("share/lunedream/Dreams.dll"))), QStringList());
     QCOMPARE(keywords(installed(QStringLiteral("share/lunedream/keywords.dll"))), sourceKeywords());
-    QCOMPARE(rows(installed(QStringLiteral("share/lunedream/dream.dll")), kSelectDictionary,
+    QCOMPARE(fixtures::columnValues(installed(QStringLiteral("share/lunedream/dream.dll")), kSelectDictionary,
                   QStringLiteral("Key"))
                  .size(),
              sourceRows(QStringLiteral("dream.tsv")));

@@ -3,6 +3,7 @@
 #include "data/statement.h"
 #include "data/store.h"
 #include "storebuilder.h"
+#include "support/storefixtures.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -15,6 +16,7 @@
 #include <unistd.h>
 
 using namespace lune::data;
+using fixtures::columnValues;
 
 namespace {
 
@@ -35,18 +37,6 @@ Result lunestore(const QStringList& args)
     result.out = QString::fromLocal8Bit(process.readAllStandardOutput());
     result.err = QString::fromLocal8Bit(process.readAllStandardError());
     return result;
-}
-
-QStringList column(const QString& store, const QString& statement, const QString& field)
-{
-    ConnectionHandle connection;
-    ConnectDictionary(connection, store);
-    RecordsetHandle rs;
-    QueryDictionary(rs, connection, statement);
-    QStringList values;
-    for (; !rs->Eof(); rs->MoveNext())
-        values << rs->value(field).toString();
-    return values;
 }
 
 QByteArray digest(const QString& path)
@@ -114,16 +104,16 @@ void TestStoreTool::dictionaryKeepsSourceOrder()
     const QString out = path(QStringLiteral("bin/dream.dll"));
     const Result result = lunestore({QStringLiteral("dictionary"), source, out});
     QCOMPARE(result.exitCode, 0);
-    QCOMPARE(column(out, kSelectDictionary, QStringLiteral("Key")),
+    QCOMPARE(columnValues(out, kSelectDictionary, QStringLiteral("Key")),
              (QStringList{QStringLiteral("zebra"), QStringLiteral("Apple"), QStringLiteral("wedding ring"),
                           QStringLiteral("ärger")}));
-    QCOMPARE(column(out, kSelectDictionary, QStringLiteral("Link")).at(2),
+    QCOMPARE(columnValues(out, kSelectDictionary, QStringLiteral("Link")).at(2),
              QStringLiteral("https://www.google.com/search?q=wedding+ring+dream+meaning"));
 
     // Rebuilding replaces the store and leaves no temporary file behind.
     writeSource(QStringLiteral("dream.tsv"), "moon\thttps://m\n");
     QCOMPARE(lunestore({QStringLiteral("dictionary"), source, out}).exitCode, 0);
-    QCOMPARE(column(out, kSelectDictionary, QStringLiteral("Key")), QStringList{QStringLiteral("moon")});
+    QCOMPARE(columnValues(out, kSelectDictionary, QStringLiteral("Key")), QStringList{QStringLiteral("moon")});
     QCOMPARE(QDir(path(QStringLiteral("bin"))).entryList(QDir::Files), QStringList{QStringLiteral("dream.dll")});
 }
 
@@ -185,7 +175,7 @@ void TestStoreTool::ifMissingKeepsUserData()
     const QString out = path(QStringLiteral("user.dll"));
     const QStringList run = command + QStringList{out, QStringLiteral("--if-missing")};
     QCOMPARE(lunestore(run).exitCode, 0);
-    const int made = column(out, statement, field).size();
+    const int made = columnValues(out, statement, field).size();
 
     {
         // The user's own entry.
@@ -203,8 +193,8 @@ void TestStoreTool::ifMissingKeepsUserData()
     QCOMPARE(again.exitCode, 0);
     QVERIFY2(again.out.contains(QStringLiteral("kept")), qPrintable(again.out));
     QCOMPARE(digest(out), before);
-    QVERIFY(column(out, statement, field).contains(QStringLiteral("mine")));
-    QCOMPARE(column(out, statement, field).size(), made + 1);
+    QVERIFY(columnValues(out, statement, field).contains(QStringLiteral("mine")));
+    QCOMPARE(columnValues(out, statement, field).size(), made + 1);
 }
 
 void TestStoreTool::journalIsEmpty()
@@ -313,7 +303,7 @@ void TestStoreTool::updateFileReadable()
     const Result result = lunestore({QStringLiteral("update"), repeated, out});
     QCOMPARE(result.exitCode, 0);
     QVERIFY2(result.err.isEmpty(), qPrintable(result.err));
-    QCOMPARE(column(out, QStringLiteral("SELECT * FROM tblKeywords"), QStringLiteral("Description")),
+    QCOMPARE(columnValues(out, QStringLiteral("SELECT * FROM tblKeywords"), QStringLiteral("Description")),
              (QStringList{QStringLiteral("First."), QStringLiteral("Second.")}));
 }
 

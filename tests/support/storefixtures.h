@@ -6,9 +6,11 @@
 #include "data/connection.h"
 #include "data/schema.h"
 #include "data/statement.h"
+#include "data/store.h"
 #include "storebuilder.h"
 
 #include <QString>
+#include <QStringList>
 #include <QVariantList>
 
 #include <utility>
@@ -73,6 +75,21 @@ inline void makeJournal(const QString& path, bool withEntries = true)
         insert.step();
         insert.reset();
     }
+}
+
+// One field of every record a statement presents, read through the store layer.
+inline QStringList columnValues(const QString& store, const QString& statement,
+                                const QString& field)
+{
+    using namespace lune::data;
+    ConnectionHandle connection;
+    ConnectDictionary(connection, store);
+    RecordsetHandle rs;
+    QueryDictionary(rs, connection, statement);
+    QStringList values;
+    for (; !rs->Eof(); rs->MoveNext())
+        values << rs->value(field).toString();
+    return values;
 }
 
 } // namespace fixtures
