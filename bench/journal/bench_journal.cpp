@@ -7,6 +7,8 @@
 //   QT_QPA_PLATFORM=offscreen ./bench_journal
 //   xvfb-run -a -s '-screen 0 1280x1024x24' ./bench_journal
 
+#include "support/fakeplatform.h"
+#include "support/testhost.h"
 #include "journal/journaltree.h"
 #include "journal/journalwindow.h"
 
@@ -46,50 +48,12 @@ constexpr int kEntries = 10000;
 constexpr int kFirstYear = 1996;
 constexpr int kYears = 30;
 
-// No dialogs: every question is declined, the reminder is up to date.
-class QuietPlatform : public Platform
+// No dialogs (every question gets the fake's default answer); the reminder is up to date.
+FakePlatform *installPlatform()
 {
-public:
-    MsgAnswer message(QWidget *, const QString &, const QString &, MsgIcon,
-                      MsgButtons buttons) override
-    {
-        ++messages;
-        return buttons == MsgButtons::Ok   ? MsgAnswer::Ok
-            : buttons == MsgButtons::YesNo ? MsgAnswer::No
-                                           : MsgAnswer::Cancel;
-    }
-    void openAddress(const QString &) override { }
-    void webSearch(const QString &, const QString &) override { }
-    bool internetConnected() override { return false; }
-    QDate today() override { return QDate(2026, 12, 12); }
-    QVariant setting(const QString &key) override { return settings.value(key); }
-    void setSetting(const QString &key, const QVariant &value) override
-    {
-        settings.insert(key, value);
-    }
-    bool previousInstanceRunning() override { return false; }
-    QString openFileName(QWidget *, const QString &, const QString &) override { return QString(); }
-
-    QMap<QString, QVariant> settings;
-    int messages = 0;
-};
-
-class Host : public ProgramHost
-{
-public:
-    QMdiArea area;
-    QMdiArea *workArea() override { return &area; }
-    void setWelcomeVisible(bool) override { }
-    bool welcomeVisible() const override { return false; }
-};
-
-QuietPlatform *installPlatform()
-{
-    auto p = std::make_unique<QuietPlatform>();
-    QuietPlatform *raw = p.get();
-    raw->settings.insert(kReminderSettingKey, reminderValue(raw->today()));
-    setPlatform(std::move(p));
-    return raw;
+    FakePlatform *fake = FakePlatform::install();
+    fake->settings.insert(kReminderSettingKey, reminderValue(fake->todayDate));
+    return fake;
 }
 
 QString dreamText(int i, int length)
@@ -159,13 +123,12 @@ const QString &journalFolder()
     return path;
 }
 
-Host &host()
+TestHost &host()
 {
-    static Host *h = [] {
-        auto *made = new Host;
+    static TestHost *h = [] {
+        auto *made = new TestHost;
         made->area.resize(1280, 900);
         made->area.show();
-        setProgramHost(made);
         return made;
     }();
     return *h;

@@ -10,6 +10,8 @@
 // Medians: ./bench_keywords --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 // Run offscreen or under Xvfb (xvfb-run -a -s '-screen 0 1280x1024x24' ./bench_keywords).
 
+#include "support/fakeplatform.h"
+#include "support/testhost.h"
 #include "journal/journalwindow.h"
 #include "keywords/keyupdatewindow.h"
 #include "keywords/keywordeditor.h"
@@ -48,36 +50,6 @@ constexpr int kAnalysisKeywords = 5000;
 constexpr int kLibraryKeywords = 10000;
 constexpr int kUpdateKeywords = 10000;
 
-// No dialogs: every message is answered at once.
-class QuietPlatform : public Platform
-{
-public:
-    MsgAnswer message(QWidget *, const QString &, const QString &, MsgIcon,
-                      MsgButtons buttons) override
-    {
-        return buttons == MsgButtons::Ok ? MsgAnswer::Ok : MsgAnswer::No;
-    }
-    void openAddress(const QString &) override { }
-    void webSearch(const QString &, const QString &) override { }
-    bool internetConnected() override { return false; }
-    QDate today() override { return QDate(2026, 12, 12); }
-    QVariant setting(const QString &key) override
-    {
-        return key == kReminderSettingKey ? reminderValue(today()) : QVariant();
-    }
-    void setSetting(const QString &, const QVariant &) override { }
-    bool previousInstanceRunning() override { return false; }
-    QString openFileName(QWidget *, const QString &, const QString &) override { return {}; }
-};
-
-class ProgramHostStandIn : public ProgramHost
-{
-public:
-    QMdiArea area;
-    QMdiArea *workArea() override { return &area; }
-    void setWelcomeVisible(bool) override { }
-    bool welcomeVisible() const override { return false; }
-};
 
 QTemporaryDir &folder()
 {
@@ -327,8 +299,7 @@ void Analyze_Click(benchmark::State &state)
                                      storetool::Existing::Replace);
         data::ResetProgramRecordsets();
     }
-    ProgramHostStandIn host;
-    setProgramHost(&host);
+    TestHost host;
     host.area.resize(1200, 900);
     host.area.show();
     auto *w = ProgramWindows::instance<JournalWindow>(kJournalWindowName);
@@ -344,9 +315,9 @@ void Analyze_Click(benchmark::State &state)
         benchmark::DoNotOptimize(list->topLevelItemCount());
     }
     state.counters["listed"] = list->topLevelItemCount();
+    static_cast<FakePlatform &>(platform()).answers.push_back(MsgAnswer::No); // the unsaved entry goes
     w->unload();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    setProgramHost(nullptr);
     data::ResetProgramRecordsets();
 }
 BENCHMARK(Analyze_Click)->Unit(benchmark::kMillisecond);
@@ -356,7 +327,9 @@ BENCHMARK(Analyze_Click)->Unit(benchmark::kMillisecond);
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    setPlatform(std::make_unique<QuietPlatform>());
+    // No dialogs; the reminder is up to date.
+    FakePlatform *fake = FakePlatform::install();
+    fake->settings.insert(kReminderSettingKey, reminderValue(fake->todayDate));
     data::setProgramFolder(folder().path());
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -163,17 +163,26 @@ void SearchPanel::cmdSearch_Click()
         message(kNotFoundMessage);
 }
 
-void SearchPanel::txtKey_Enter()
+bool SearchPanel::handledWithoutSearch()
 {
+    // Enter and Display first: Google Search hands the text on, and an empty box
+    // lists every key again.
     if (optGoogle->isChecked()) {
         webSearch();
-        return;
+        return true;
     }
     if (txtKey->text().isEmpty()) {
         lstKeys->setKeys(dictionary::allKeys());
         message(kEmptySearchMessage);
-        return;
+        return true;
     }
+    return false;
+}
+
+void SearchPanel::txtKey_Enter()
+{
+    if (handledWithoutSearch())
+        return;
     lstKeys->setKeys(dictionary::SearchKeys(
         optExact->isChecked() ? dictionary::SearchMode::Exact : dictionary::SearchMode::Wildcard,
         txtKey->text()));
@@ -192,15 +201,8 @@ void SearchPanel::lstKeys_Click()
 
 void SearchPanel::cmdDisplay_Click()
 {
-    if (optGoogle->isChecked()) {
-        webSearch();
+    if (handledWithoutSearch())
         return;
-    }
-    if (txtKey->text().isEmpty()) {
-        lstKeys->setKeys(dictionary::allKeys());
-        message(kEmptySearchMessage);
-        return;
-    }
     if (lstKeys->hasSelectedKey())
         txtKey->setText(lstKeys->selectedKey());
     QString &pending = dictionary::PendingLink();

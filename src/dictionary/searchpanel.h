@@ -43,6 +43,8 @@ private:
     bool listHasItems() const;
     void message(const QString &text);
     void webSearch();
+    // True when Google Search or an empty key box settled the request.
+    bool handledWithoutSearch();
 };
 
 inline const QString kEmptySearchMessage = QStringLiteral("Please Enter Search Term");

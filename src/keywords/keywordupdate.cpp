@@ -284,6 +284,20 @@ ImportResult LibraryUpdater::import(const std::vector<UpdateRow> &rows, Existing
     if (ownTransaction)
         connection.exec(QStringLiteral("BEGIN"));
 
+    // Writes row i; a failure is recorded in result.
+    auto write = [&](int i) {
+        try {
+            writeRow(rows[std::size_t(i)], option);
+            ++result.imported;
+            return true;
+        } catch (const data::DbError &e) {
+            result.failed = true;
+            result.failedRow = i;
+            result.error = e.message();
+            return false;
+        }
+    };
+
     int counted = 0;
     int stop = int(rows.size()); // rows before this one were written
     for (int i = 0; i < int(rows.size()); ++i) {
@@ -292,15 +306,7 @@ ImportResult LibraryUpdater::import(const std::vector<UpdateRow> &rows, Existing
             ++counted;
         if (progress)
             progress(i + 1, counted);
-        if (!row.ticked)
-            continue;
-        try {
-            writeRow(row, option);
-            ++result.imported;
-        } catch (const data::DbError &e) {
-            result.failed = true;
-            result.failedRow = i;
-            result.error = e.message();
+        if (row.ticked && !write(i)) {
             stop = i;
             break;
         }
@@ -329,18 +335,8 @@ ImportResult LibraryUpdater::import(const std::vector<UpdateRow> &rows, Existing
             // written again one by one, as an import without a transaction would have.
             result.imported = 0;
             for (int i = 0; i < stop; ++i) {
-                const UpdateRow &row = rows[std::size_t(i)];
-                if (!row.ticked)
-                    continue;
-                try {
-                    writeRow(row, option);
-                    ++result.imported;
-                } catch (const data::DbError &e) {
-                    result.failed = true;
-                    result.failedRow = i;
-                    result.error = e.message();
+                if (rows[std::size_t(i)].ticked && !write(i))
                     break;
-                }
             }
         }
     }
