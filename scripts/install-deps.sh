@@ -7,7 +7,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake pkg-config
-  qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-webengine-dev qt6-tools-dev
+  qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-webengine-dev qt6-tools-dev qt6-charts-dev
   libqt6svg6 libgl-dev libxkbcommon-dev
   libsqlcipher-dev sqlcipher libssl-dev
   libbenchmark-dev

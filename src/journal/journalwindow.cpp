@@ -25,6 +25,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -140,6 +141,8 @@ void JournalWindow::buildMenus()
     mnuExit1->setObjectName(QStringLiteral("mnuExit1"));
     connect(mnuExit1, &QAction::triggered, this, [this] { ignoringErrors([this] { unload(); }); });
 
+    buildJournalMenu();
+
     const HelpMenu help = addHelpMenu(menuBar, this, QStringLiteral("Check for Software &Update"));
     mnuHelp = help.mnuHelp;
     mnuOnline = help.mnuOnline;
@@ -156,6 +159,37 @@ void JournalWindow::buildMenus()
             mnuHelpSep2 = a;
         }
     }
+}
+
+// The journal's own tools, between File and Help. Shortcuts hold Ctrl+Shift so they
+// never meet the window's Alt mnemonics or the editor's own keys.
+void JournalWindow::buildJournalMenu()
+{
+    mnuJournal = menuBar->addMenu(QStringLiteral("&Journal"));
+    mnuJournal->setObjectName(QStringLiteral("mnuJournal"));
+    const auto add = [this](const char *name, const QString &caption, const QKeySequence &keys,
+                            void (JournalWindow::*handler)()) {
+        QAction *a = mnuJournal->addAction(caption);
+        a->setObjectName(QString::fromLatin1(name));
+        a->setShortcut(keys);
+        a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        addAction(a);
+        connect(a, &QAction::triggered, this,
+                [this, handler] { guarded(this, [this, handler] { (this->*handler)(); }); });
+        return a;
+    };
+    mnuFind = add("mnuFind", QStringLiteral("&Find in Journal"),
+                  QKeySequence(QStringLiteral("Ctrl+Shift+F")), &JournalWindow::mnuFind_Click);
+    mnuSymbols = add("mnuSymbols", QStringLiteral("Dream &Symbols..."),
+                     QKeySequence(QStringLiteral("Ctrl+Shift+Y")), &JournalWindow::mnuSymbols_Click);
+    mnuExport = add("mnuExport", QStringLiteral("&Export Journal..."),
+                    QKeySequence(QStringLiteral("Ctrl+Shift+E")), &JournalWindow::mnuExport_Click);
+    mnuJournalSep = mnuJournal->addSeparator();
+    mnuJournalSep->setObjectName(QStringLiteral("mnuJournalSep"));
+    mnuBackup = add("mnuBackup", QStringLiteral("&Back Up Journal..."),
+                    QKeySequence(QStringLiteral("Ctrl+Shift+B")), &JournalWindow::mnuBackup_Click);
+    mnuRestore = add("mnuRestore", QStringLiteral("&Restore Journal..."),
+                     QKeySequence(QStringLiteral("Ctrl+Shift+R")), &JournalWindow::mnuRestore_Click);
 }
 
 void JournalWindow::buildControls()

@@ -83,6 +83,20 @@ public:
     // The rows of the last analysis: keyword and meaning.
     QList<QPair<QString, QString>> analysisRows() const;
 
+    // The Journal menu's tools, beside the entry editor; each in a file of its own.
+    // Find in Journal (journalfind.cpp).
+    void mnuFind_Click();
+
+    // Dream Symbols (symbolscommand.cpp).
+    void mnuSymbols_Click();
+
+    // Export Journal (exportcommand.cpp).
+    void mnuExport_Click();
+
+    // Back Up Journal and Restore Journal (backupcommands.cpp).
+    void mnuBackup_Click();
+    void mnuRestore_Click();
+
 protected:
     void onLoad() override;
     void onUnload() override;
@@ -91,6 +105,7 @@ protected:
 
 private:
     void buildMenus();
+    void buildJournalMenu();
     void buildControls();
 
     // Handlers.
@@ -124,6 +139,15 @@ private:
     QAction *mnuImport = nullptr;
     QAction *mnuFileSep = nullptr;
     QAction *mnuExit1 = nullptr;
+
+    QMenu *mnuJournal = nullptr;
+    QAction *mnuFind = nullptr;
+    QAction *mnuSymbols = nullptr;
+    QAction *mnuExport = nullptr;
+    QAction *mnuJournalSep = nullptr;
+    QAction *mnuBackup = nullptr;
+    QAction *mnuRestore = nullptr;
+
     QMenu *mnuHelp = nullptr;
     QAction *mnuOnline = nullptr;
     QAction *mnuVisit = nullptr;
@@ -162,6 +186,14 @@ private:
     bool m_forwardingKey = false;
     // The text changed since it was loaded (typed, pasted or set by code).
     bool m_textTouched = false;
+
+    // Find in Journal.
+
+    // Dream Symbols.
+
+    // Export Journal.
+
+    // Back Up and Restore.
 };
 
 } // namespace lune

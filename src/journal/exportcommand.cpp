@@ -1,0 +1,7 @@
+#include "journalwindow.h"
+
+namespace lune {
+
+void JournalWindow::mnuExport_Click() { }
+
+} // namespace lune

@@ -1,0 +1,7 @@
+#include "journalwindow.h"
+
+namespace lune {
+
+void JournalWindow::mnuSymbols_Click() { }
+
+} // namespace lune
