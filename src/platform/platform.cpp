@@ -35,6 +35,11 @@ QStringList Platform::openFileNames(QWidget *, const QString &, const QString &)
     return {};
 }
 
+QString Platform::saveFileName(QWidget *, const QString &, const QString &, const QString &)
+{
+    return QString();
+}
+
 bool Platform::printerDialog(QWidget *, PrinterDialog &)
 {
     return false;

@@ -61,6 +61,11 @@ public:
     // Existing files, several at once; empty when the user cancels (the default).
     virtual QStringList openFileNames(QWidget *parent, const QString &caption,
                                       const QString &filter);
+    // Where to write a new file: the chosen path (the dialog asks before an existing
+    // file is replaced), or empty text when the user cancels (the default). suggested
+    // is the path offered at first.
+    virtual QString saveFileName(QWidget *parent, const QString &caption,
+                                 const QString &suggested, const QString &filter);
     // The printer dialog: true when the user confirms; dialog.printer() then holds the
     // choice. The default answers as a cancelled dialog.
     virtual bool printerDialog(QWidget *parent, PrinterDialog &dialog);

@@ -240,6 +240,12 @@ QStringList QtPlatform::openFileNames(QWidget *parent, const QString &caption,
     return QFileDialog::getOpenFileNames(parent, caption, QString(), filter);
 }
 
+QString QtPlatform::saveFileName(QWidget *parent, const QString &caption,
+                                 const QString &suggested, const QString &filter)
+{
+    return QFileDialog::getSaveFileName(parent, caption, suggested, filter);
+}
+
 bool QtPlatform::printerDialog(QWidget *parent, PrinterDialog &dialog)
 {
     return dialog.execDialog(parent);

@@ -39,6 +39,8 @@ public:
                          const QString &filter) override;
     QStringList openFileNames(QWidget *parent, const QString &caption,
                               const QString &filter) override;
+    QString saveFileName(QWidget *parent, const QString &caption, const QString &suggested,
+                         const QString &filter) override;
     bool printerDialog(QWidget *parent, PrinterDialog &dialog) override;
 
     // Writes the settings changed since the last write.

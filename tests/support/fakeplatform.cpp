@@ -39,6 +39,18 @@ QStringList FakePlatform::openFileNames(QWidget *, const QString &, const QStrin
     return names;
 }
 
+QString FakePlatform::saveFileName(QWidget *, const QString &, const QString &suggested,
+                                   const QString &filter)
+{
+    saveSuggestions.append(suggested);
+    saveFilters.append(filter);
+    if (saveNames.empty())
+        return QString();
+    QString name = saveNames.front();
+    saveNames.pop_front();
+    return name;
+}
+
 bool FakePlatform::printerDialog(QWidget *, PrinterDialog &dialog)
 {
     printerRequests.append({dialog.pageRange, dialog.printToFile});

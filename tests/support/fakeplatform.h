@@ -40,6 +40,8 @@ public:
     bool previousInstanceRunning() override { return previousInstance; }
     QString openFileName(QWidget *, const QString &, const QString &filter) override;
     QStringList openFileNames(QWidget *, const QString &, const QString &filter) override;
+    QString saveFileName(QWidget *, const QString &, const QString &suggested,
+                         const QString &filter) override;
     bool printerDialog(QWidget *, PrinterDialog &dialog) override;
 
     // Installs a fresh fake as the program's platform and returns it.
@@ -55,6 +57,12 @@ public:
     bool previousInstance = false;
     std::deque<QString> fileNames;
     QStringList fileFilters;
+
+    // Save dialog: answers queued in advance (none left: cancelled); what each request
+    // offered and allowed.
+    std::deque<QString> saveNames;
+    QStringList saveSuggestions;
+    QStringList saveFilters;
 
     // Multi-file open dialog: answers queued in advance (none left: cancelled).
     std::deque<QStringList> fileNameLists;
