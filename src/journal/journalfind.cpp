@@ -4,4 +4,6 @@ namespace lune {
 
 void JournalWindow::mnuFind_Click() { }
 
+void JournalWindow::narrowToSymbol(const QString &, const QList<qint64> &) { }
+
 } // namespace lune

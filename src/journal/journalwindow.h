@@ -86,6 +86,10 @@ public:
     // The Journal menu's tools, beside the entry editor; each in a file of its own.
     // Find in Journal (journalfind.cpp).
     void mnuFind_Click();
+    // Narrows the tree to the entries that hold keyword as a whole word (entryIds, as
+    // counted by Dream Symbols), says so above the tree, and marks keyword's whole-word
+    // occurrences in the shown entry's text. Cleared like a search.
+    void narrowToSymbol(const QString &keyword, const QList<qint64> &entryIds);
 
     // Dream Symbols (symbolscommand.cpp).
     void mnuSymbols_Click();
