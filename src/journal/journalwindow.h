@@ -194,6 +194,9 @@ private:
     // Find in Journal.
 
     // Dream Symbols.
+    // The symbols window, made on first use and kept (hidden when closed) until
+    // the journal window goes.
+    class SymbolsWindow *m_symbolsWindow = nullptr;
 
     // Export Journal.
 

@@ -1,7 +1,27 @@
 #include "journalwindow.h"
 
+#include "symbolswindow.h"
+
+#include "platform/guard.h"
+
 namespace lune {
 
-void JournalWindow::mnuSymbols_Click() { }
+// One symbols window per journal window: asked for again, the same one comes to
+// the front and counts again, since entries may have changed since.
+void JournalWindow::mnuSymbols_Click()
+{
+    if (!m_symbolsWindow) {
+        m_symbolsWindow = new SymbolsWindow(this);
+        connect(m_symbolsWindow, &SymbolsWindow::symbolActivated, this,
+                [this](const QString &keyword, const QList<qint64> &entryIds) {
+                    guarded(this, [&] { narrowToSymbol(keyword, entryIds); });
+                });
+    }
+    m_symbolsWindow->show();
+    m_symbolsWindow->raise();
+    m_symbolsWindow->activateWindow();
+    if (!m_symbolsWindow->isCounting())
+        m_symbolsWindow->count();
+}
 
 } // namespace lune

@@ -1,0 +1,92 @@
+// The chart library itself: the symbols' months drawn with Qt Charts.
+
+#include "symbolchartlibrary.h"
+
+#include <QChart>
+#include <QChartView>
+#include <QDateTime>
+#include <QDateTimeAxis>
+#include <QLegend>
+#include <QLineSeries>
+#include <QValueAxis>
+
+#include <algorithm>
+
+namespace {
+
+QWidget *newChart(QWidget *parent)
+{
+    auto *chart = new QChart;
+    chart->legend()->setAlignment(Qt::AlignBottom);
+    chart->setMargins(QMargins(4, 4, 4, 4));
+    auto *view = new QChartView(chart, parent);
+    view->setObjectName(QStringLiteral("chtSymbols"));
+    view->setRenderHint(QPainter::Antialiasing);
+    view->setMinimumSize(240, 200);
+    return view;
+}
+
+void showLines(QWidget *widget, const QDate &firstMonth, const QList<lune::SymbolChartLine> &lines)
+{
+    auto *view = qobject_cast<QChartView *>(widget);
+    if (!view)
+        return;
+    QChart *chart = view->chart();
+    chart->removeAllSeries();
+    const auto axes = chart->axes();
+    for (QAbstractAxis *axis : axes) {
+        chart->removeAxis(axis);
+        delete axis;
+    }
+    QStringList names;
+    if (lines.isEmpty()) {
+        chart->setTitle(QString());
+        view->setAccessibleDescription(QString());
+        return;
+    }
+
+    int months = 0;
+    int highest = 0;
+    for (const lune::SymbolChartLine &line : lines) {
+        months = std::max(months, int(line.counts.size()));
+        for (int n : line.counts)
+            highest = std::max(highest, n);
+    }
+    auto *x = new QDateTimeAxis;
+    x->setFormat(months > 36 ? QStringLiteral("yyyy") : QStringLiteral("MMM yyyy"));
+    x->setTickCount(std::clamp(months, 2, 7));
+    const QDate lastMonth = firstMonth.addMonths(std::max(months - 1, 1));
+    x->setRange(QDateTime(firstMonth.startOfDay()), QDateTime(lastMonth.startOfDay()));
+    auto *y = new QValueAxis;
+    y->setLabelFormat(QStringLiteral("%d"));
+    y->setRange(0, std::max(highest, 1));
+    y->setTickCount(std::min(std::max(highest, 1), 5) + 1);
+    chart->addAxis(x, Qt::AlignBottom);
+    chart->addAxis(y, Qt::AlignLeft);
+
+    for (const lune::SymbolChartLine &line : lines) {
+        auto *series = new QLineSeries;
+        series->setName(line.name);
+        for (int m = 0; m < line.counts.size(); ++m)
+            series->append(double(firstMonth.addMonths(m).startOfDay().toMSecsSinceEpoch()),
+                           line.counts[m]);
+        // A short span shows its months as points; a single month is only a point.
+        series->setPointsVisible(months <= 24);
+        chart->addSeries(series);
+        series->attachAxis(x);
+        series->attachAxis(y);
+        names << line.name;
+    }
+    chart->setTitle(QStringLiteral("Entries per month"));
+    view->setAccessibleDescription(QStringLiteral("Entries per month of the symbols %1")
+                                       .arg(names.join(QStringLiteral(", "))));
+}
+
+const lune::SymbolChartLibrary kLibrary = {lune::kSymbolChartLibraryVersion, &newChart, &showLines};
+
+} // namespace
+
+extern "C" Q_DECL_EXPORT const lune::SymbolChartLibrary *lune_charts_library()
+{
+    return &kLibrary;
+}
