@@ -4,8 +4,8 @@
 
 #include <QChart>
 #include <QChartView>
-#include <QDateTime>
-#include <QDateTimeAxis>
+#include <QCategoryAxis>
+#include <QLocale>
 #include <QLegend>
 #include <QLineSeries>
 #include <QValueAxis>
@@ -17,7 +17,7 @@ namespace {
 QWidget *newChart(QWidget *parent)
 {
     auto *chart = new QChart;
-    chart->legend()->setAlignment(Qt::AlignBottom);
+    chart->legend()->setAlignment(Qt::AlignRight);
     chart->setMargins(QMargins(4, 4, 4, 4));
     auto *view = new QChartView(chart, parent);
     view->setObjectName(QStringLiteral("chtSymbols"));
@@ -52,15 +52,27 @@ void showLines(QWidget *widget, const QDate &firstMonth, const QList<lune::Symbo
         for (int n : line.counts)
             highest = std::max(highest, n);
     }
-    auto *x = new QDateTimeAxis;
-    x->setFormat(months > 36 ? QStringLiteral("yyyy") : QStringLiteral("MMM yyyy"));
-    x->setTickCount(std::clamp(months, 2, 7));
-    const QDate lastMonth = firstMonth.addMonths(std::max(months - 1, 1));
-    x->setRange(QDateTime(firstMonth.startOfDay()), QDateTime(lastMonth.startOfDay()));
+    // Months are numbered from the first; about four of them carry a label.
+    auto *x = new QCategoryAxis;
+    x->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+    // Half a month of room at both ends, so the first label shows too.
+    x->setRange(-0.5, std::max(months, 2) - 0.5);
+    // Over three years, years are labelled at their Januaries.
+    const bool years = months > 36;
+    int every = std::max(1, (months + 3) / 4);
+    if (years)
+        every = (every + 11) / 12 * 12;
+    const QString format = years ? QStringLiteral("yyyy") : QStringLiteral("MMM yyyy");
+    const QLocale locale;
+    for (int m = years ? (13 - firstMonth.month()) % 12 : 0; m < months; m += every)
+        x->append(locale.toString(firstMonth.addMonths(m), format), m);
     auto *y = new QValueAxis;
     y->setLabelFormat(QStringLiteral("%d"));
     y->setRange(0, std::max(highest, 1));
-    y->setTickCount(std::min(std::max(highest, 1), 5) + 1);
+    if (highest <= 8)
+        y->setTickCount(std::max(highest, 1) + 1); // one line per entry
+    else
+        y->applyNiceNumbers();
     chart->addAxis(x, Qt::AlignBottom);
     chart->addAxis(y, Qt::AlignLeft);
 
@@ -68,8 +80,7 @@ void showLines(QWidget *widget, const QDate &firstMonth, const QList<lune::Symbo
         auto *series = new QLineSeries;
         series->setName(line.name);
         for (int m = 0; m < line.counts.size(); ++m)
-            series->append(double(firstMonth.addMonths(m).startOfDay().toMSecsSinceEpoch()),
-                           line.counts[m]);
+            series->append(m, line.counts[m]);
         // A short span shows its months as points; a single month is only a point.
         series->setPointsVisible(months <= 24);
         chart->addSeries(series);
