@@ -47,6 +47,19 @@ SymbolTally countSymbols(const std::vector<JournalRecord> &entries, const QStrin
 
     const keywords::KeywordMatcher matcher(words);
     std::vector<SymbolCount> counts(std::size_t(words.size()));
+    // Entries come by date, so each keyword's months arrive in runs: a run is added to
+    // its month once it ends rather than one entry at a time.
+    struct MonthRun
+    {
+        QDate month;
+        int entries = 0;
+    };
+    std::vector<MonthRun> runs(std::size_t(words.size()));
+    const auto endRun = [](SymbolCount &c, MonthRun &run) {
+        if (run.entries > 0)
+            c.perMonth[run.month] += run.entries;
+        run.entries = 0;
+    };
     // About a hundred progress calls for a whole count.
     const int step = std::max(1, total / 100);
     for (int i = 0; i < total; ++i) {
@@ -67,7 +80,12 @@ SymbolTally countSymbols(const std::vector<JournalRecord> &entries, const QStrin
                 c.first = entry.date;
             if (c.last.isNull() || entry.date > c.last)
                 c.last = entry.date;
-            ++c.perMonth[month];
+            MonthRun &run = runs[k];
+            if (run.month != month) {
+                endRun(c, run);
+                run.month = month;
+            }
+            ++run.entries;
         }
         if (progress && ((i + 1) % step == 0))
             progress(i + 1, total);
@@ -80,6 +98,7 @@ SymbolTally countSymbols(const std::vector<JournalRecord> &entries, const QStrin
         SymbolCount &c = counts[std::size_t(k)];
         if (c.entries == 0)
             continue;
+        endRun(c, runs[std::size_t(k)]);
         c.keyword = words[k];
         tally.symbols.push_back(std::move(c));
     }

@@ -8,8 +8,7 @@
 #include "keywords/keywordmatcher.h"
 
 #include "data/schema.h"
-#include "journalfixture.h"
-#include "keywordfixture.h"
+#include "symbolstores.h"
 
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -134,10 +133,7 @@ private:
     QString libraryPath() const { return m_dir->filePath(data::kKeywordsFile); }
     void makeLibrary(const QStringList &keywords)
     {
-        QList<QPair<QString, QString>> rows;
-        for (const QString &k : keywords)
-            rows.append({k, QStringLiteral("Meaning of ") + k});
-        keywordfixture::makeLibrary(libraryPath(), rows);
+        symbolstores::makeLibrary(libraryPath(), keywords);
     }
 
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -162,7 +158,7 @@ void TestDreamSymbols::countsAgreeWithPlainCount()
 {
     QFETCH(int, entries);
     QFETCH(quint32, seed);
-    journalfixture::makeJournal(journalPath(), generatedEntries(entries, seed));
+    symbolstores::makeJournal(journalPath(), generatedEntries(entries, seed));
     makeLibrary(kLibrary);
 
     const journal::SymbolTally tally
@@ -197,7 +193,7 @@ void TestDreamSymbols::dateRange()
     QFETCH(QDate, from);
     QFETCH(QDate, to);
     QFETCH(QList<qint64>, catIds);
-    journalfixture::makeJournal(
+    symbolstores::makeJournal(
         journalPath(),
         {{1, 2020, 2, 29, QStringLiteral("a"), QStringLiteral("A cat.")},
          {2, 2020, 3, 1, QStringLiteral("b"), QStringLiteral("Cat and sea.")},
@@ -229,7 +225,7 @@ void TestDreamSymbols::dateRange()
 // record writes it; any case in the text counts, once per entry.
 void TestDreamSymbols::letterCase()
 {
-    journalfixture::makeJournal(
+    symbolstores::makeJournal(
         journalPath(),
         {{1, 2020, 1, 5, QStringLiteral("a"), QStringLiteral("cat CAT Cat")},
          {2, 2020, 1, 6, QStringLiteral("b"), QStringLiteral("CaT")},
@@ -253,7 +249,7 @@ void TestDreamSymbols::letterCase()
 
 void TestDreamSymbols::severalEntriesOnOneDay()
 {
-    const auto ids = journalfixture::makeJournal(
+    const auto ids = symbolstores::makeJournal(
         journalPath(),
         {{0, 2021, 6, 10, QStringLiteral("night one"), QStringLiteral("The owl.")},
          {0, 2021, 6, 10, QStringLiteral("night two"), QStringLiteral("An owl, an owl.")},
@@ -367,7 +363,7 @@ void TestDreamSymbols::cancelling()
     QCOMPARE(last, 1000);
 
     // Through the whole job, stopped before the entries are read.
-    journalfixture::makeJournal(journalPath(), generatedEntries(10, 9));
+    symbolstores::makeJournal(journalPath(), generatedEntries(10, 9));
     makeLibrary(kLibrary);
     stop = true;
     QVERIFY(journal::countJournalSymbols(journalPath(), libraryPath(), {}, &stop).cancelled);
@@ -375,14 +371,14 @@ void TestDreamSymbols::cancelling()
 
 void TestDreamSymbols::emptyStores()
 {
-    journalfixture::makeJournal(journalPath());
+    symbolstores::makeJournal(journalPath());
     makeLibrary(kLibrary);
     journal::SymbolTally tally = journal::countJournalSymbols(journalPath(), libraryPath(), {});
     QCOMPARE(tally.entriesCounted, 0);
     QCOMPARE(tally.keywordsSearched, int(kLibrary.size()));
     QVERIFY(tally.symbols.empty());
 
-    journalfixture::makeJournal(journalPath(), generatedEntries(10, 4));
+    symbolstores::makeJournal(journalPath(), generatedEntries(10, 4));
     makeLibrary({});
     tally = journal::countJournalSymbols(journalPath(), libraryPath(), {});
     QCOMPARE(tally.entriesCounted, 10);

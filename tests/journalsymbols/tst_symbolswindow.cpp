@@ -9,9 +9,8 @@
 #include "journal/symbolswindow.h"
 
 #include "data/store.h"
-#include "journalfixture.h"
 #include "journalsession.h"
-#include "keywordfixture.h"
+#include "symbolstores.h"
 #include "platform/twips.h"
 
 #include <QAction>
@@ -108,11 +107,8 @@ private slots:
 private:
     void makeStores(const std::vector<Entry> &entries, const QStringList &keywords)
     {
-        journalfixture::makeJournal(m_session->path(data::kJournalFile), entries);
-        QList<QPair<QString, QString>> rows;
-        for (const QString &k : keywords)
-            rows.append({k, QStringLiteral("Meaning of ") + k});
-        keywordfixture::makeLibrary(m_session->path(data::kKeywordsFile), rows);
+        symbolstores::makeJournal(m_session->path(data::kJournalFile), entries);
+        symbolstores::makeLibrary(m_session->path(data::kKeywordsFile), keywords);
     }
     JournalWindow *openJournal()
     {
@@ -341,7 +337,7 @@ void TestSymbolsWindow::dateRange()
 
 void TestSymbolsWindow::doubleClickHandsOutTheEntries()
 {
-    const auto ids = journalfixture::makeJournal(
+    const auto ids = symbolstores::makeJournal(
         m_session->path(data::kJournalFile),
         {{0, 2020, 5, 1, QStringLiteral("one"), QStringLiteral("The sea.")},
          {0, 2020, 4, 1, QStringLiteral("two"), QStringLiteral("A black cat by the SEA")},
