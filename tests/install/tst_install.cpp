@@ -186,6 +186,7 @@ QStringList TestInstall::intendedFiles() const
 {
     QStringList files = {
         QStringLiteral("bin/lunedream"),
+        QStringLiteral(LUNE_INSTALL_LIBDIR "/lunedream/liblune_charts.so"),
         QStringLiteral(LUNE_INSTALL_LIBDIR "/lunedream/liblune_print.so"),
         QStringLiteral(LUNE_INSTALL_LIBDIR "/lunedream/liblune_webpane.so"),
         QStringLiteral("share/applications/lunedream.desktop"),
@@ -547,7 +548,7 @@ void TestInstall::debianPackage()
              qPrintable(fields.out));
     // Found from the libraries the program links.
     for (const char *library :
-         {"libqt6widgets6", "libqt6svg6", "libsqlcipher0", "libssl3", "libc6"})
+         {"libqt6widgets6", "libqt6svg6", "libqt6charts6", "libsqlcipher0", "libssl3", "libc6"})
         QVERIFY2(fields.out.contains(QLatin1String(library)), qPrintable(fields.out));
 
     // The packaged starting copies come from the sources, not the build folder.
