@@ -16,6 +16,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDateEdit>
+#include <QDir>
 #include <QFile>
 #include <QHeaderView>
 #include <QPointer>
@@ -92,6 +93,8 @@ private slots:
     void cleanup();
     void chartLoadsWhenTheWindowFirstOpens();
     void programDoesNotLinkCharts();
+    void worksWithoutTheChartLibrary();
+    void chartLibraryMissing();
     void listShowsEachSymbol();
     void sortsByEachColumn_data();
     void sortsByEachColumn();
@@ -185,6 +188,44 @@ void TestSymbolsWindow::programDoesNotLinkCharts()
         // Only the chart library itself links it.
         QCOMPARE(libraries.contains("libQt6Charts"), file.endsWith(QLatin1String(".so")));
     }
+}
+
+// Runs chartLibraryMissing in a copy of this test far from the chart library.
+void TestSymbolsWindow::worksWithoutTheChartLibrary()
+{
+    QTemporaryDir dir;
+    QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("alone/here"))));
+    const QString copy = dir.filePath(QStringLiteral("alone/here/tst_symbolswindow"));
+    QVERIFY(QFile::copy(QCoreApplication::applicationFilePath(), copy));
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LUNE_SYMBOLS_CHART_MISSING"), QStringLiteral("1"));
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(copy, {QStringLiteral("chartLibraryMissing")});
+    QVERIFY(child.waitForFinished(120000));
+    const QString out = QString::fromLocal8Bit(child.readAll());
+    QVERIFY2(child.exitCode() == 0, qPrintable(out));
+    QVERIFY2(out.contains(QLatin1String("PASS   : TestSymbolsWindow::chartLibraryMissing()")),
+             qPrintable(out));
+}
+
+// In the copy run by worksWithoutTheChartLibrary: the list still counts, and a note
+// stands where the chart would be.
+void TestSymbolsWindow::chartLibraryMissing()
+{
+    if (qEnvironmentVariable("LUNE_SYMBOLS_CHART_MISSING") != QLatin1String("1"))
+        QSKIP("run by worksWithoutTheChartLibrary in a copy of this test");
+    makeStores(sortingEntries(), {QStringLiteral("apple"), QStringLiteral("Bird")});
+    SymbolsWindow *symbols = openSymbols(openJournal());
+    QVERIFY(!symbolChartLibraryLoaded());
+    QVERIFY(!symbols->findChild<QWidget *>(QStringLiteral("chtSymbols")));
+    auto *note = symbols->findChild<QLabel *>(QStringLiteral("lblChartNote"));
+    QVERIFY(note->isVisible());
+    QCOMPARE(note->text(), QStringLiteral("The chart is not available."));
+    QVERIFY(note->toolTip().contains(QLatin1String("lune_charts")));
+    QCOMPARE(column(list(symbols), 0), (QStringList{"Bird", "apple"}));
+    QVERIFY(m_session->fake->shown.isEmpty());
 }
 
 void TestSymbolsWindow::listShowsEachSymbol()
