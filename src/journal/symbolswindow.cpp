@@ -182,7 +182,10 @@ void SymbolsWindow::buildControls()
     optDateRange->setObjectName(QStringLiteral("optDateRange"));
 
     const QDate today = platform().today();
-    const QString format = QLocale().dateFormat(QLocale::ShortFormat);
+    // The locale's short dates, with the year written out so none is misread.
+    QString format = QLocale().dateFormat(QLocale::ShortFormat);
+    if (!format.contains(QLatin1String("yyyy")))
+        format.replace(QLatin1String("yy"), QLatin1String("yyyy"));
     const auto dateEdit = [this, &format](const char *name, const QDate &date) {
         auto *edit = new QDateEdit(date, this);
         edit->setObjectName(QString::fromLatin1(name));
@@ -348,8 +351,8 @@ void SymbolsWindow::count()
     const int generation = ++m_generation;
     m_cancel = std::make_shared<std::atomic_bool>(false);
     m_countedRange = range;
+    lvSymbols->clear(); // its rows refer to the symbols
     m_symbols.clear();
-    lvSymbols->clear();
     setCounting(true);
 
     std::shared_ptr<std::atomic_bool> cancel = m_cancel;
@@ -388,8 +391,8 @@ void SymbolsWindow::cancelCount()
     // What the worker still posts belongs to a count no longer wanted.
     ++m_generation;
     setCounting(false);
-    m_symbols.clear();
     lvSymbols->clear();
+    m_symbols.clear();
     showNote(QStringLiteral("Counting was cancelled. Click Count to count again."));
     lblStatus->clear();
     if (m_chart)
