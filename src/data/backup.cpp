@@ -133,6 +133,9 @@ StoreVerdict verifyStore(const QString& path, StoreKind kind, const QString& pas
         Statement first(store.db, QStringLiteral("SELECT count(*) FROM sqlite_master"));
         first.step();
     } catch (const DbError& e) {
+        // A sound header with pages missing or garbled is a damaged store of ours.
+        if ((e.code() & 0xff) == SQLITE_CORRUPT)
+            return {StoreCheck::Damaged, e.message()};
         return {StoreCheck::CannotOpen, e.message()};
     }
     try {

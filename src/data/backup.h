@@ -18,7 +18,7 @@ struct BackupOptions {
     // (or another connection) can go on writing; a write from another connection
     // makes the engine start the copy again, so what is copied is always one
     // committed state of the store.
-    int pagesPerStep = 1024;
+    int pagesPerStep = 256;
     // Called after every step with the pages still to copy and the store's pages.
     std::function<void(int remaining, int total)> afterStep;
 };
