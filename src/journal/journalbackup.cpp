@@ -434,6 +434,17 @@ StorePaths programStores()
 void writeBackup(const StorePaths &stores, const QString &target,
                  const std::function<void()> &afterStep)
 {
+    // Chosen by mistake in the save dialog, the stores themselves would be replaced.
+    const QFileInfo targetInfo(target);
+    for (const QString &store : {stores.journal, stores.keywords}) {
+        const QFileInfo storeInfo(store);
+        if (targetInfo.absoluteFilePath() == storeInfo.absoluteFilePath()
+            || (targetInfo.exists() && targetInfo.canonicalFilePath() == storeInfo.canonicalFilePath()))
+            throw std::runtime_error(
+                QStringLiteral("A backup cannot be written over the store it backs up.\n%1")
+                    .arg(target)
+                    .toStdString());
+    }
     QTemporaryDir work;
     if (!work.isValid())
         failFile(QStringLiteral("Cannot make a temporary folder for the backup"), work.path(), EIO);

@@ -7,6 +7,7 @@
 
 #include "journal/journalbackup.h"
 #include "journal/journalwindow.h"
+#include "keywords/keywordeditor.h"
 
 #include "data/store.h"
 #include "platform/twips.h"
@@ -49,6 +50,7 @@ private slots:
     void refusalNamesTheReason();
     void cancelOnUnsavedChangesStops();
     void unsavedChangesSavedGoIntoTheKeptCopy();
+    void refusedWhileTheKeywordEditorIsOpen();
 
 private:
     JournalWindow *open();
@@ -311,6 +313,28 @@ void TestBackupCommands::unsavedChangesSavedGoIntoTheKeptCopy()
     QCOMPARE(kept.size(), 3);
     QVERIFY2(kept.first().endsWith(QStringLiteral("|saved on the way")), qPrintable(kept.first()));
     QCOMPARE(entryTexts().size(), 5);
+}
+
+// The keyword editor holds its own connection to keywords.dll: no restore under it.
+void TestBackupCommands::refusedWhileTheKeywordEditorIsOpen()
+{
+    open();
+    KeywordEditorWindow editor(m_window);
+    editor.load();
+    editor.show();
+    const auto before = snapshot(session->dir->path());
+    fake->fileNames.push_back(backupPath);
+    fake->answers.push_back(MsgAnswer::Yes);
+    trigger("mnuRestore");
+    QCOMPARE(fake->shown.size(), 1);
+    QCOMPARE(fake->shown[0].icon, MsgIcon::Exclamation);
+    QCOMPARE(fake->shown[0].text,
+             QStringLiteral("Close the Keyword Editor and the keyword update window before "
+                            "restoring the journal."));
+    // Not even asked for a file.
+    QCOMPARE(fake->fileFilters.size(), 0);
+    QVERIFY(snapshot(session->dir->path()) == before);
+    editor.close();
 }
 
 QTEST_MAIN(TestBackupCommands)

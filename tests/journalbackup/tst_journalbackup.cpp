@@ -444,6 +444,16 @@ void TestJournalBackup::failedBackupLeavesNothing()
     QVERIFY_THROWS_EXCEPTION(std::exception, journal::writeBackup(f.stores(), target));
     QCOMPARE(bytes(target), QByteArrayLiteral("an older file"));
     QCOMPARE(QDir(out.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+
+    // Never over a store, named directly or through a link.
+    makeKeywords(f.keywords(), 3, QStringLiteral("x"));
+    const QByteArray journalBytes = bytes(f.journal());
+    QVERIFY_THROWS_EXCEPTION(std::exception, journal::writeBackup(f.stores(), f.journal()));
+    const QString link = out.filePath(QStringLiteral("link.ldbackup"));
+    QVERIFY(QFile::link(f.journal(), link));
+    QVERIFY_THROWS_EXCEPTION(std::exception, journal::writeBackup(f.stores(), link));
+    QCOMPARE(bytes(f.journal()), journalBytes);
+    QCOMPARE(integrity(f.journal()), QStringLiteral("ok"));
 }
 
 void TestJournalBackup::datedCopiesNeverOverwritten()
