@@ -53,6 +53,18 @@ bool keywordWindowOpen(const QWidget *journal)
 
 void JournalWindow::mnuBackup_Click()
 {
+    // The backup holds what is stored: an entry being edited is saved first if the
+    // user wants it in. No keeps the edit in the editor, unsaved; Cancel stops.
+    if (hasUnsavedChanges()) {
+        switch (askYesNoCancel(this, journal::kSaveChangesQuestion)) {
+        case MsgAnswer::Yes:
+            if (!saveEntry())
+                return;
+            break;
+        case MsgAnswer::No: break;
+        default: return;
+        }
+    }
     const QString suggested
         = QDir(documentsFolder()).filePath(journal::backupFileName(platform().today()));
     const QString target = platform().saveFileName(this, kBackupCaption, suggested, backupFilter());
@@ -60,7 +72,6 @@ void JournalWindow::mnuBackup_Click()
         return;
     {
         BusyPointer busy;
-        // What is saved is backed up; the editor's unsaved changes are not in the stores.
         journal::writeBackup(journal::programStores(), target);
     }
     showInfo(this, QStringLiteral("The journal and the keyword library were backed up to:\r%1")

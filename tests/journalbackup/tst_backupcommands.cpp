@@ -6,6 +6,7 @@
 #include "journalsession.h"
 
 #include "journal/journalbackup.h"
+#include "journal/journalentry.h"
 #include "journal/journalwindow.h"
 #include "keywords/keywordeditor.h"
 
@@ -28,6 +29,8 @@
 using namespace lune;
 using namespace backupfixture;
 
+Q_DECLARE_METATYPE(lune::MsgAnswer)
+
 namespace {
 
 const QDate kToday(2026, 12, 12);
@@ -44,6 +47,8 @@ private slots:
 
     void backUpSaysWhereItWent();
     void backUpCancelledWritesNothing();
+    void backUpAsksAboutUnsavedChanges_data();
+    void backUpAsksAboutUnsavedChanges();
     void restoreRebuildsTheTree();
     void restoreAnsweredNoChangesNothing();
     void refusalNamesTheReason_data();
@@ -175,6 +180,47 @@ void TestBackupCommands::backUpCancelledWritesNothing()
     trigger("mnuBackup"); // no answer queued: cancelled
     QCOMPARE(fake->saveSuggestions.size(), 1);
     QVERIFY(fake->shown.isEmpty());
+}
+
+void TestBackupCommands::backUpAsksAboutUnsavedChanges_data()
+{
+    QTest::addColumn<MsgAnswer>("answer");
+    QTest::addColumn<bool>("backedUp");
+    QTest::addColumn<bool>("editInBackup");
+    QTest::newRow("yes: saved, then backed up") << MsgAnswer::Yes << true << true;
+    QTest::newRow("no: backed up as stored, edit kept") << MsgAnswer::No << true << false;
+    QTest::newRow("cancel: nothing") << MsgAnswer::Cancel << false << false;
+}
+
+void TestBackupCommands::backUpAsksAboutUnsavedChanges()
+{
+    QFETCH(MsgAnswer, answer);
+    QFETCH(bool, backedUp);
+    QFETCH(bool, editInBackup);
+    open();
+    clickNode(QStringLiteral("~2"));
+    auto *text = m_window->findChild<QPlainTextEdit *>(QStringLiteral("rtbJournalText"));
+    text->selectAll();
+    text->insertPlainText(QStringLiteral("edited before the backup"));
+    const QString target = elsewhere->filePath(QStringLiteral("edit.ldbackup"));
+    fake->saveNames.push_back(target);
+    fake->answers.push_back(answer);
+    trigger("mnuBackup");
+
+    QCOMPARE(fake->shown.first().text, journal::kSaveChangesQuestion);
+    QCOMPARE(fake->shown.first().buttons, MsgButtons::YesNoCancel);
+    QCOMPARE(fake->saveSuggestions.size(), backedUp ? 1 : 0);
+    QCOMPARE(QFileInfo::exists(target), backedUp);
+    // The editor still shows the edit, saved or not.
+    QCOMPARE(text->toPlainText(), QStringLiteral("edited before the backup"));
+    QCOMPARE(m_window->hasUnsavedChanges(), answer != MsgAnswer::Yes);
+    if (!backedUp)
+        return;
+    QTemporaryDir folder;
+    const QString restored = folder.filePath(data::kJournalFile);
+    journal::restoreBackup(target, {restored, folder.filePath(data::kKeywordsFile)}, kToday);
+    QCOMPARE(journalRows(restored).at(1).endsWith(QStringLiteral("|edited before the backup")),
+             editInBackup);
 }
 
 void TestBackupCommands::restoreRebuildsTheTree()
