@@ -76,6 +76,10 @@ sqlite3* openKeyed(const QString& path, const QString& password, OpenMode mode)
         sqlite3_close_v2(db);
         throw DbError(description, path, rc);
     }
+    // Another connection to the same store may be reading for a moment (the symbol
+    // count and the search read on worker threads): a write waits for it rather than
+    // failing at once with "database is locked".
+    sqlite3_busy_timeout(db, kBusyTimeoutMs);
     try {
         applyStoreKey(db, password);
     } catch (...) {

@@ -21,6 +21,9 @@ void applyStoreKey(sqlite3* db, const QString& password);
 
 enum class OpenMode { Existing, Create };
 
+// How long a statement waits for another connection's lock before it fails.
+constexpr int kBusyTimeoutMs = 2000;
+
 // Opens path and keys it with password; the caller owns the handle. The program
 // only ever opens existing files; the store-building command creates them.
 // Throws DbError with the engine's description (and closes what it opened).

@@ -6,9 +6,14 @@
 #include "data/store.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 using namespace lune::data;
 
@@ -39,6 +44,7 @@ private slots:
     void storePaths();
     void errorTexts_data();
     void errorTexts();
+    void writeWaitsForABriefRead();
 
 private:
     QString path(const QString& name) const { return dir_.filePath(name); }
@@ -458,4 +464,44 @@ void TestConnection::errorTexts()
 }
 
 QTEST_GUILESS_MAIN(TestConnection)
+// A reader on another thread holds the journal for a moment (as the symbol count
+// does); a save made meanwhile waits for it instead of failing as locked.
+void TestConnection::writeWaitsForABriefRead()
+{
+    using namespace lune::data;
+    const QString journal = path(QStringLiteral("Dreams.dll"));
+    std::atomic<bool> reading {false};
+    std::thread reader([&] {
+        Connection c(journal, kStorePassword);
+        c.exec(QStringLiteral("BEGIN"));
+        Statement select(c.handle(), QStringLiteral("SELECT COUNT(*) FROM tblDreams"));
+        select.step(); // the shared lock is held from here until the transaction ends
+        reading = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        select.reset();
+        c.exec(QStringLiteral("COMMIT"));
+    });
+    while (!reading)
+        std::this_thread::yield();
+    Connection writer(journal, kStorePassword);
+    QElapsedTimer waited;
+    waited.start();
+    QString failure;
+    try {
+        writer.exec(QStringLiteral("INSERT INTO tblDreams (Year, Month, Day, JournalName, "
+                                   "JournalText) VALUES (2025, 1, 1, 'During', 'a read')"));
+    } catch (const DbError& e) {
+        failure = QString::fromUtf8(e.what());
+    }
+    reader.join();
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    QVERIFY(waited.elapsed() < kBusyTimeoutMs);
+    QCOMPARE(fixtures::columnValues(journal, QStringLiteral("SELECT JournalName FROM tblDreams "
+                                                            "WHERE JournalText = 'a read'"),
+                                  QStringLiteral("JournalName"))
+                 .size(),
+             1);
+    writer.exec(QStringLiteral("DELETE FROM tblDreams WHERE JournalText = 'a read'"));
+}
+
 #include "tst_connection.moc"
