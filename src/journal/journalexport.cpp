@@ -185,6 +185,14 @@ QString htmlEscaped(const QString &text)
     return out;
 }
 
+// The user's language and country ("en-US"), which the dates are written in.
+QString htmlLanguage()
+{
+    const QLocale locale;
+    return locale.language() == QLocale::C ? QStringLiteral("en")
+                                           : locale.name().replace(QLatin1Char('_'), QLatin1Char('-'));
+}
+
 QString htmlHeader(const ExportOptions &options)
 {
     return QStringLiteral(
@@ -212,7 +220,7 @@ QString htmlHeader(const ExportOptions &options)
                "</head>\n"
                "<body>\n"
                "<h1 dir=\"auto\">%2</h1>\n")
-        .arg(htmlEscaped(QLocale().bcp47Name()), htmlEscaped(options.title));
+        .arg(htmlEscaped(htmlLanguage()), htmlEscaped(options.title));
 }
 
 QString htmlEntry(const ExportEntry &entry, const ExportOptions &options)
