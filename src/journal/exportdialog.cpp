@@ -61,9 +61,10 @@ QString exportNoEntriesMessage(const QDate &from, const QDate &to)
 
 QString exportDoneMessage(int count, const QString &path)
 {
-    return (count == 1 ? QStringLiteral("1 entry was exported to %2.")
-                       : QStringLiteral("%1 entries were exported to %2."))
-        .arg(QLocale().toString(count), QDir::toNativeSeparators(path));
+    const QString where = QDir::toNativeSeparators(path);
+    if (count == 1)
+        return QStringLiteral("1 entry was exported to %1.").arg(where);
+    return QStringLiteral("%1 entries were exported to %2.").arg(QLocale().toString(count), where);
 }
 
 QString exportFilter(ExportFormat format)
