@@ -369,16 +369,25 @@ QPageSize localePageSize()
         : QPageSize(QPageSize::A4);
 }
 
+// firstOfPart: the entry opens a part's first page, where the heading has no space
+// above it; firstOfAll: the title block is there already to follow.
 void appendPdfEntry(QTextCursor &cursor, const ExportEntry &entry, const ExportOptions &options,
-                    bool first)
+                    bool firstOfPart, bool firstOfAll)
 {
     QTextBlockFormat heading;
-    heading.setTopMargin(first ? 0 : 18);
+    heading.setTopMargin(firstOfPart && !firstOfAll ? 0 : 18);
     heading.setBottomMargin(2);
     QTextCharFormat name;
     name.setFontPointSize(14);
     name.setFontWeight(QFont::Bold);
-    cursor.insertBlock(heading, name);
+    if (firstOfPart && !firstOfAll) {
+        // The part's document starts with an empty block: the heading takes it.
+        cursor.setBlockFormat(heading);
+        cursor.setBlockCharFormat(name);
+        cursor.setCharFormat(name);
+    } else {
+        cursor.insertBlock(heading, name);
+    }
     cursor.insertText(normalisedText(entry.record.name).replace(QLatin1Char('\n'), QLatin1Char(' ')));
 
     QTextBlockFormat dateBlock;
@@ -418,11 +427,27 @@ void appendPdfEntry(QTextCursor &cursor, const ExportEntry &entry, const ExportO
     }
 }
 
+// A text document's positions are fixed-point numbers that overflow some 30 million
+// device pixels down: a long journal is laid out in parts of at most partLength
+// characters, each a document of its own starting on a new page, so that any journal
+// fits. 300 dots per inch keep glyphs placed finely and a part's pages well inside.
+constexpr int kPdfResolution = 300;
+
+std::unique_ptr<QTextDocument> newPdfPart(QPdfWriter &writer, const QSizeF &page)
+{
+    auto document = std::make_unique<QTextDocument>();
+    document->documentLayout()->setPaintDevice(&writer);
+    document->setDocumentMargin(0);
+    document->setPageSize(page);
+    return document;
+}
+
 bool writePdf(TargetFile &file, const std::vector<ExportEntry> &entries,
               const ExportOptions &options, const ExportProgress &progress)
 {
     QPdfWriter writer(&file.device());
     writer.setCreator(QStringLiteral("Lune Dream"));
+    writer.setResolution(kPdfResolution);
     writer.setTitle(options.title);
     writer.setPageLayout(QPageLayout(localePageSize(), QPageLayout::Portrait,
                                      QMarginsF(20, 20, 20, 15), QPageLayout::Millimeter));
@@ -431,11 +456,21 @@ bool writePdf(TargetFile &file, const std::vector<ExportEntry> &entries,
     // Pages are known once the text is laid out; until then count one per entry.
     int steps = total * 2;
 
-    QTextDocument document;
-    document.documentLayout()->setPaintDevice(&writer);
-    document.setDocumentMargin(0);
-    QTextCursor cursor(&document);
+    // The page number sits at the foot of each page, below the text.
+    const qreal footer = writer.logicalDpiY() * 0.35;
+    const QSizeF page(writer.width(), writer.height() - footer);
+
+    std::vector<std::unique_ptr<QTextDocument>> parts;
+    std::vector<int> partPages;
+    int pages = 0;
+    auto finishPart = [&] {
+        // Laid out once, now that the part is whole.
+        partPages.push_back(parts.back()->pageCount());
+        pages += partPages.back();
+    };
+    parts.push_back(newPdfPart(writer, page));
     {
+        QTextCursor cursor(parts.back().get());
         QTextBlockFormat titleBlock;
         titleBlock.setBottomMargin(12);
         QTextCharFormat titleText;
@@ -445,45 +480,64 @@ bool writePdf(TargetFile &file, const std::vector<ExportEntry> &entries,
         cursor.setCharFormat(titleText);
         cursor.insertText(options.title);
     }
-    for (int i = 0; i < total; ++i) {
-        appendPdfEntry(cursor, entries[std::size_t(i)], options, i == 0);
-        if (progress && !progress(i + 1, steps))
-            return false;
+    {
+        auto cursor = std::make_unique<QTextCursor>(parts.back().get());
+        cursor->movePosition(QTextCursor::End);
+        cursor->beginEditBlock();
+        bool firstOfPart = true;
+        for (int i = 0; i < total; ++i) {
+            if (!firstOfPart && parts.back()->characterCount() >= options.pdfPartLength) {
+                cursor->endEditBlock();
+                cursor.reset();
+                finishPart();
+                parts.push_back(newPdfPart(writer, page));
+                cursor = std::make_unique<QTextCursor>(parts.back().get());
+                cursor->beginEditBlock();
+                firstOfPart = true;
+            }
+            appendPdfEntry(*cursor, entries[std::size_t(i)], options, firstOfPart, i == 0);
+            firstOfPart = false;
+            if (progress && !progress(i + 1, steps))
+                return false;
+        }
+        cursor->endEditBlock();
+        finishPart();
     }
-
-    // The page number sits in the bottom margin's upper part, below the text.
-    const qreal dpi = writer.logicalDpiY();
-    const qreal footer = dpi * 0.35;
-    const QSizeF page(writer.width(), writer.height() - footer);
-    document.setPageSize(page);
-    const int pages = document.pageCount();
     steps = total + pages;
 
     QPainter painter;
     if (!painter.begin(&writer))
         throw ExportError(QStringLiteral("Cannot write %1: the PDF could not be started.")
                               .arg(QDir::toNativeSeparators(file.device().fileName())));
-    QFont numberFont = document.defaultFont();
+    QFont numberFont = parts.front()->defaultFont();
     numberFont.setPointSizeF(9);
     painter.setFont(numberFont);
     QAbstractTextDocumentLayout::PaintContext context;
     context.palette.setColor(QPalette::Text, Qt::black);
-    for (int p = 0; p < pages; ++p) {
-        if (p > 0)
-            writer.newPage();
-        painter.save();
-        painter.translate(0, -p * page.height());
-        context.clip = QRectF(QPointF(0, p * page.height()), page);
-        document.documentLayout()->draw(&painter, context);
-        painter.restore();
-        painter.setPen(QColor(0x55, 0x55, 0x55));
-        painter.drawText(QRectF(0, page.height(), page.width(), footer),
-                         Qt::AlignHCenter | Qt::AlignBottom,
-                         QStringLiteral("%1 / %2").arg(p + 1).arg(pages));
-        if (progress && !progress(total + p + 1, steps)) {
-            painter.end();
-            return false;
+    int number = 0;
+    for (std::size_t part = 0; part < parts.size(); ++part) {
+        QAbstractTextDocumentLayout *layout = parts[part]->documentLayout();
+        for (int p = 0; p < partPages[part]; ++p) {
+            if (number > 0)
+                writer.newPage();
+            ++number;
+            painter.save();
+            painter.translate(0, -p * page.height());
+            context.clip = QRectF(QPointF(0, p * page.height()), page);
+            // A block that crosses the page's edge is drawn whole: keep this page's part.
+            painter.setClipRect(context.clip);
+            layout->draw(&painter, context);
+            painter.restore();
+            painter.setPen(QColor(0x55, 0x55, 0x55));
+            painter.drawText(QRectF(0, page.height(), page.width(), footer),
+                             Qt::AlignHCenter | Qt::AlignBottom,
+                             QStringLiteral("%1 / %2").arg(number).arg(pages));
+            if (progress && !progress(total + number, steps)) {
+                painter.end();
+                return false;
+            }
         }
+        parts[part].reset(); // drawn: its memory can go
     }
     painter.end();
     return true;

@@ -46,6 +46,9 @@ struct ExportOptions
     // Write each entry's found symbols after its text.
     bool includeSymbols = false;
     QString title = QStringLiteral("Dream Journal");
+    // PDF: a journal longer than this many characters is laid out in parts of about
+    // this length, each starting on a new page (see journalexport.cpp).
+    int pdfPartLength = 1000000;
 };
 
 // Told how far the export has come (done of total steps: one per entry, and for a PDF

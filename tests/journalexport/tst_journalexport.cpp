@@ -116,6 +116,7 @@ private slots:
     void dateRangeSelects();
     void progressPerEntry();
 
+    void pdfPagesAndText_data();
     void pdfPagesAndText();
     void pdfPageSizeFollowsLocale_data();
     void pdfPageSizeFollowsLocale();
@@ -379,8 +380,20 @@ void TestJournalExport::progressPerEntry()
     QCOMPARE(calls, expected);
 }
 
+void TestJournalExport::pdfPagesAndText_data()
+{
+    QTest::addColumn<int>("partLength");
+    QTest::addColumn<int>("leastPages");
+    QTest::newRow("one part") << 1000000 << 4;
+    // A long journal is laid out in parts, each from a new page: every entry and page
+    // is still there, numbered through.
+    QTest::newRow("parts") << 3000 << 6;
+}
+
 void TestJournalExport::pdfPagesAndText()
 {
+    QFETCH(int, partLength);
+    QFETCH(int, leastPages);
     // The awkward entries, then enough long ones for several pages.
     std::vector<journalfixture::Entry> more;
     for (int i = 0; i < 40; ++i) {
@@ -395,6 +408,7 @@ void TestJournalExport::pdfPagesAndText()
     journal::ExportOptions options;
     options.format = ExportFormat::Pdf;
     options.includeSymbols = true;
+    options.pdfPartLength = partLength;
     const QString target = m_dir->filePath(QStringLiteral("journal.pdf"));
     QCOMPARE(journal::exportJournal(m_journal, m_keywords, {}, target, options,
                                     [&calls](int done, int total) {
@@ -405,12 +419,26 @@ void TestJournalExport::pdfPagesAndText()
     QVERIFY(readFile(target).startsWith("%PDF-"));
 
     const int pages = pdfPages(target);
-    QVERIFY2(pages >= 4, qPrintable(QString::number(pages)));
+    QVERIFY2(pages >= leastPages, qPrintable(QString::number(pages)));
     // One step per entry, then one per page; the last step is the last page.
     QCOMPARE(calls.size(), 44 + pages);
     QCOMPARE(calls.last(), qMakePair(44 + pages, 44 + pages));
 
     const QString text = pdfText(target);
+    // Every entry, in date order. (A heading pushed to the next page is also drawn,
+    // clipped away, at the foot of the page before: pdftotext reads clipped text too.)
+    QStringList byDate; // night i is dated month 1 + i % 12, day 1 + i / 12
+    for (int month = 1; month <= 12; ++month)
+        for (int day = 1; day <= 4; ++day)
+            if (const int i = (day - 1) * 12 + month - 1; i < 40)
+                byDate << QStringLiteral("Night %1\n").arg(i);
+    QStringList shownOrder = byDate;
+    std::sort(shownOrder.begin(), shownOrder.end(), [&text](const QString &a, const QString &b) {
+        return text.indexOf(a) < text.indexOf(b);
+    });
+    for (const QString &night : byDate)
+        QVERIFY2(text.contains(night), qPrintable(night));
+    QCOMPARE(shownOrder, byDate);
     for (const char *shown : {"Dream Journal", "Flying *high* & <low> \"q\" 'a'", "Monday, March 7, 2011",
                               "# Not a heading", "[link](x) & <b>bold</b> `tick` \\ back",
                               "Symbols found", "sea: The unconscious: <deep> & \"wide\"",
