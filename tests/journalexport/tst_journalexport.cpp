@@ -342,6 +342,7 @@ void TestJournalExport::dateRangeSelects_data()
                                         << QStringList{"Moon", "חלום"};
     QTest::newRow("one day") << QDate(2013, 1, 5) << QDate(2013, 1, 5) << QStringList{"Spaced"};
     QTest::newRow("open start") << QDate() << QDate(2011, 3, 19) << QStringList{"Flying"};
+    QTest::newRow("no entries: no file") << QDate(2011, 3, 21) << QDate(2012, 7, 31) << QStringList{};
 }
 
 void TestJournalExport::dateRangeSelects()
@@ -354,6 +355,10 @@ void TestJournalExport::dateRangeSelects()
     journal::ExportOptions options;
     QCOMPARE(journal::exportJournal(m_journal, m_keywords, {from, to}, target, options),
              int(names.size()));
+    if (names.isEmpty()) {
+        QVERIFY(!QFile::exists(target));
+        return;
+    }
     const QString md = QString::fromUtf8(readFile(target));
     QCOMPARE(md.count(QStringLiteral("\n## ")), names.size());
     qsizetype at = 0;
