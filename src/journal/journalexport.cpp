@@ -1,0 +1,660 @@
+#include "journalexport.h"
+
+#include "data/store.h"
+#include "keywords/keywordlibrary.h"
+#include "keywords/keywordmatcher.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QDir>
+#include <QFileInfo>
+#include <QLocale>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QSaveFile>
+#include <QStringList>
+#include <QTextBlockFormat>
+#include <QTextCharFormat>
+#include <QTextCursor>
+#include <QTextDocument>
+
+#include <memory>
+
+namespace lune::journal {
+
+namespace {
+
+const QString kSymbolsHeading = QStringLiteral("Symbols found");
+const QString kNoSymbols = QStringLiteral("No symbols found.");
+
+// Stored texts may come with CR LF or a lone CR (rows written by other programs); every
+// format writes line feeds.
+QStringList textLines(const QString &text)
+{
+    QString t = text;
+    t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    t.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return t.split(QLatin1Char('\n'));
+}
+
+QString normalisedText(const QString &text)
+{
+    return textLines(text).join(QLatin1Char('\n'));
+}
+
+// ---------------------------------------------------------------------------
+// Markdown
+//
+// Markdown keeps each text verbatim this way: every line of the text is a line of one
+// paragraph, ended by a backslash (a hard line break) except the paragraph's last; an
+// empty line is a lone backslash, so blank lines stay inside the paragraph instead of
+// ending it. Spaces and tabs at the start or end of a line become character references
+// (&#32; and &#9;), which no reader strips or takes for indentation (no code block).
+// Characters that Markdown reads as syntax anywhere in a line (\ ` * _ [ ] < > & ~ | #)
+// get a backslash, and so does a line's first character when it could open a block
+// (+ - =, or the dot or parenthesis after a number: a list). Taking these escapes away
+// gives the text back exactly, and a CommonMark reader shows it exactly; only empty
+// lines at the very end of a text are left out, since a paragraph cannot end with a
+// break.
+
+bool isMarkdownSyntax(QChar c)
+{
+    switch (c.unicode()) {
+    case '\\': case '`': case '*': case '_': case '[': case ']': case '<': case '>':
+    case '&': case '~': case '|': case '#':
+        return true;
+    default:
+        return false;
+    }
+}
+
+QString whitespaceReference(QChar c)
+{
+    return c == QLatin1Char('\t') ? QStringLiteral("&#9;") : QStringLiteral("&#32;");
+}
+
+bool isBlankCharacter(QChar c)
+{
+    return c == QLatin1Char(' ') || c == QLatin1Char('\t');
+}
+
+QString markdownLine(const QString &line)
+{
+    qsizetype begin = 0;
+    qsizetype end = line.size();
+    while (begin < end && isBlankCharacter(line.at(begin)))
+        ++begin;
+    while (end > begin && isBlankCharacter(line.at(end - 1)))
+        --end;
+
+    QString out;
+    out.reserve(line.size() + 16);
+    for (qsizetype i = 0; i < begin; ++i)
+        out += whitespaceReference(line.at(i));
+
+    // A block marker only counts at the start of a line; leading white space is a
+    // reference now, so only a line that starts with the text itself needs this.
+    qsizetype listMarker = -1;
+    if (begin == 0) {
+        qsizetype d = 0;
+        while (d < end && d < 9 && line.at(d).isDigit() && line.at(d).unicode() < 128)
+            ++d;
+        if (d > 0 && d < end && (line.at(d) == QLatin1Char('.') || line.at(d) == QLatin1Char(')')))
+            listMarker = d;
+    }
+    for (qsizetype i = begin; i < end; ++i) {
+        const QChar c = line.at(i);
+        const bool opensBlock = i == 0
+            && (c == QLatin1Char('+') || c == QLatin1Char('-') || c == QLatin1Char('='));
+        if (isMarkdownSyntax(c) || opensBlock || i == listMarker)
+            out += QLatin1Char('\\');
+        out += c;
+    }
+    for (qsizetype i = end; i < line.size(); ++i)
+        out += whitespaceReference(line.at(i));
+    return out;
+}
+
+// The lines of a paragraph that shows text line by line; indent starts every line
+// after the first (inside a list item).
+QString markdownParagraph(const QString &text, const QString &indent = QString())
+{
+    QStringList lines = textLines(text);
+    while (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    QString out;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (i > 0)
+            out += indent;
+        out += markdownLine(lines.at(i));
+        if (i + 1 < lines.size())
+            out += QLatin1Char('\\');
+        out += QLatin1Char('\n');
+    }
+    return out;
+}
+
+QString markdownHeader(const ExportOptions &options)
+{
+    return QStringLiteral("# ") + markdownLine(options.title) + QStringLiteral("\n");
+}
+
+QString markdownEntry(const ExportEntry &entry, const ExportOptions &options)
+{
+    const JournalRecord &r = entry.record;
+    QString out = QStringLiteral("\n## ");
+    // A heading is one line.
+    out += markdownLine(textLines(r.name).join(QLatin1Char(' ')));
+    out += QStringLiteral("\n\n*") + markdownLine(exportDateText(r.date)) + QStringLiteral("*\n");
+    const QString text = markdownParagraph(r.text);
+    if (!text.isEmpty())
+        out += QLatin1Char('\n') + text;
+    if (options.includeSymbols) {
+        out += QStringLiteral("\n### ") + kSymbolsHeading + QStringLiteral("\n\n");
+        if (entry.symbols.empty())
+            out += kNoSymbols + QLatin1Char('\n');
+        for (const FoundSymbol &s : entry.symbols) {
+            out += QStringLiteral("- ");
+            out += markdownParagraph(s.keyword + QStringLiteral(": ") + s.meaning,
+                                     QStringLiteral("  "));
+        }
+    }
+    return out;
+}
+
+// ---------------------------------------------------------------------------
+// HTML: one file with its style inside and no outside reference. Texts keep their
+// white space and line breaks (white-space: pre-wrap) and each block finds its own
+// direction (dir="auto"), so right-to-left entries read right.
+
+QString htmlEscaped(const QString &text)
+{
+    QString out;
+    out.reserve(text.size() + text.size() / 8);
+    for (const QChar c : text) {
+        switch (c.unicode()) {
+        case '&': out += QStringLiteral("&amp;"); break;
+        case '<': out += QStringLiteral("&lt;"); break;
+        case '>': out += QStringLiteral("&gt;"); break;
+        case '"': out += QStringLiteral("&quot;"); break;
+        case '\'': out += QStringLiteral("&#39;"); break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+// The user's language and country ("en-US"), which the dates are written in.
+QString htmlLanguage()
+{
+    const QLocale locale;
+    return locale.language() == QLocale::C ? QStringLiteral("en")
+                                           : locale.name().replace(QLatin1Char('_'), QLatin1Char('-'));
+}
+
+QString htmlHeader(const ExportOptions &options)
+{
+    return QStringLiteral(
+               "<!DOCTYPE html>\n"
+               "<html lang=\"%1\">\n"
+               "<head>\n"
+               "<meta charset=\"utf-8\">\n"
+               "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
+               "<meta name=\"generator\" content=\"Lune Dream\">\n"
+               "<title>%2</title>\n"
+               "<style>\n"
+               "body { font-family: Georgia, \"Times New Roman\", serif; line-height: 1.5;"
+               " color: #222; background: #fff; max-width: 46em; margin: 2em auto; padding: 0 1em; }\n"
+               "h1 { font-size: 1.8em; margin: 0 0 1em; padding-bottom: 0.3em;"
+               " border-bottom: 1px solid #ccc; }\n"
+               "article { margin: 0 0 2em; padding-top: 1em; border-top: 1px solid #e4e4e4; }\n"
+               "h2 { font-size: 1.3em; margin: 0; white-space: pre-wrap; }\n"
+               ".date { color: #666; font-style: italic; margin: 0.2em 0 1em; }\n"
+               ".text { white-space: pre-wrap; overflow-wrap: break-word; }\n"
+               "h3 { font-size: 1em; margin: 1.2em 0 0.4em; }\n"
+               "dl { margin: 0; }\n"
+               "dt { font-weight: bold; white-space: pre-wrap; }\n"
+               "dd { margin: 0 0 0.5em 1.5em; white-space: pre-wrap; }\n"
+               "</style>\n"
+               "</head>\n"
+               "<body>\n"
+               "<h1 dir=\"auto\">%2</h1>\n")
+        .arg(htmlEscaped(htmlLanguage()), htmlEscaped(options.title));
+}
+
+QString htmlEntry(const ExportEntry &entry, const ExportOptions &options)
+{
+    const JournalRecord &r = entry.record;
+    // The text follows its start tag at once: a line feed there would show.
+    QString out = QStringLiteral("<article>\n<h2 dir=\"auto\">") + htmlEscaped(normalisedText(r.name))
+        + QStringLiteral("</h2>\n<p class=\"date\" dir=\"auto\">") + htmlEscaped(exportDateText(r.date))
+        + QStringLiteral("</p>\n<div class=\"text\" dir=\"auto\">") + htmlEscaped(normalisedText(r.text))
+        + QStringLiteral("</div>\n");
+    if (options.includeSymbols) {
+        out += QStringLiteral("<section class=\"symbols\">\n<h3>") + kSymbolsHeading
+            + QStringLiteral("</h3>\n");
+        if (entry.symbols.empty()) {
+            out += QStringLiteral("<p>") + kNoSymbols + QStringLiteral("</p>\n");
+        } else {
+            out += QStringLiteral("<dl>\n");
+            for (const FoundSymbol &s : entry.symbols)
+                out += QStringLiteral("<dt dir=\"auto\">") + htmlEscaped(normalisedText(s.keyword))
+                    + QStringLiteral("</dt>\n<dd dir=\"auto\">") + htmlEscaped(normalisedText(s.meaning))
+                    + QStringLiteral("</dd>\n");
+            out += QStringLiteral("</dl>\n");
+        }
+        out += QStringLiteral("</section>\n");
+    }
+    out += QStringLiteral("</article>\n");
+    return out;
+}
+
+QString htmlFooter()
+{
+    return QStringLiteral("</body>\n</html>\n");
+}
+
+// ---------------------------------------------------------------------------
+// Plain text: the texts exactly as typed, entries apart by a line of three stars.
+
+QString plainHeader(const ExportOptions &options)
+{
+    return options.title + QLatin1Char('\n');
+}
+
+QString plainEntry(const ExportEntry &entry, const ExportOptions &options)
+{
+    const JournalRecord &r = entry.record;
+    QString out = QStringLiteral("\n* * *\n\n") + normalisedText(r.name) + QLatin1Char('\n')
+        + exportDateText(r.date) + QLatin1Char('\n');
+    if (!r.text.isEmpty())
+        out += QLatin1Char('\n') + normalisedText(r.text) + QLatin1Char('\n');
+    if (options.includeSymbols) {
+        out += QLatin1Char('\n');
+        if (entry.symbols.empty()) {
+            out += kNoSymbols + QLatin1Char('\n');
+        } else {
+            out += kSymbolsHeading + QStringLiteral(":\n");
+            for (const FoundSymbol &s : entry.symbols) {
+                const QStringList meaning = textLines(s.meaning);
+                out += QStringLiteral("- ") + normalisedText(s.keyword) + QStringLiteral(": ")
+                    + meaning.join(QStringLiteral("\n  ")) + QLatin1Char('\n');
+            }
+        }
+    }
+    return out;
+}
+
+// ---------------------------------------------------------------------------
+// Writing
+
+// The target file, written under a temporary name and moved into place by commit().
+class TargetFile
+{
+public:
+    explicit TargetFile(const QString &target) : m_file(target)
+    {
+        if (QFileInfo(target).isDir())
+            throw ExportError(QStringLiteral("Cannot write %1: it is a folder.")
+                                  .arg(QDir::toNativeSeparators(target)));
+        if (!m_file.open(QIODevice::WriteOnly))
+            fail();
+    }
+    QSaveFile &device() { return m_file; }
+    void write(const QString &text)
+    {
+        const QByteArray bytes = text.toUtf8();
+        if (m_file.write(bytes) != bytes.size())
+            fail();
+    }
+    void commit()
+    {
+        if (!m_file.commit())
+            fail();
+    }
+    // The temporary goes with the object unless committed.
+
+private:
+    [[noreturn]] void fail()
+    {
+        const QString why = m_file.errorString();
+        m_file.cancelWriting();
+        throw ExportError(QStringLiteral("Cannot write %1: %2")
+                              .arg(QDir::toNativeSeparators(m_file.fileName()), why));
+    }
+
+    QSaveFile m_file;
+};
+
+using EntryText = QString (*)(const ExportEntry &, const ExportOptions &);
+
+bool writeTextFormat(TargetFile &file, const std::vector<ExportEntry> &entries,
+                     const ExportOptions &options, const ExportProgress &progress)
+{
+    EntryText entryText = nullptr;
+    QString footer;
+    switch (options.format) {
+    case ExportFormat::Markdown:
+        file.write(markdownHeader(options));
+        entryText = markdownEntry;
+        break;
+    case ExportFormat::Html:
+        file.write(htmlHeader(options));
+        entryText = htmlEntry;
+        footer = htmlFooter();
+        break;
+    case ExportFormat::PlainText:
+    case ExportFormat::Pdf:
+        file.write(plainHeader(options));
+        entryText = plainEntry;
+        break;
+    }
+    const int total = int(entries.size());
+    for (int i = 0; i < total; ++i) {
+        file.write(entryText(entries[std::size_t(i)], options));
+        if (progress && !progress(i + 1, total))
+            return false;
+    }
+    file.write(footer);
+    return true;
+}
+
+// The page size of the user's locale: Letter where it measures in inches the US way,
+// A4 elsewhere.
+QPageSize localePageSize()
+{
+    return QLocale().measurementSystem() == QLocale::ImperialUSSystem
+        ? QPageSize(QPageSize::Letter)
+        : QPageSize(QPageSize::A4);
+}
+
+// firstOfPart: the entry opens a part's first page, where the heading has no space
+// above it; firstOfAll: the title block is there already to follow.
+void appendPdfEntry(QTextCursor &cursor, const ExportEntry &entry, const ExportOptions &options,
+                    bool firstOfPart, bool firstOfAll)
+{
+    QTextBlockFormat heading;
+    heading.setTopMargin(firstOfPart && !firstOfAll ? 0 : 18);
+    heading.setBottomMargin(2);
+    QTextCharFormat name;
+    name.setFontPointSize(14);
+    name.setFontWeight(QFont::Bold);
+    if (firstOfPart && !firstOfAll) {
+        // The part's document starts with an empty block: the heading takes it.
+        cursor.setBlockFormat(heading);
+        cursor.setBlockCharFormat(name);
+        cursor.setCharFormat(name);
+    } else {
+        cursor.insertBlock(heading, name);
+    }
+    cursor.insertText(normalisedText(entry.record.name).replace(QLatin1Char('\n'), QLatin1Char(' ')));
+
+    QTextBlockFormat dateBlock;
+    dateBlock.setBottomMargin(8);
+    QTextCharFormat date;
+    date.setFontPointSize(10);
+    date.setFontItalic(true);
+    date.setForeground(QColor(0x55, 0x55, 0x55));
+    cursor.insertBlock(dateBlock, date);
+    cursor.insertText(exportDateText(entry.record.date));
+
+    // One block per line: white space, tabs and empty lines stay, and each line finds
+    // its own direction.
+    QTextBlockFormat body;
+    QTextCharFormat text;
+    text.setFontPointSize(11);
+    for (const QString &line : textLines(entry.record.text)) {
+        cursor.insertBlock(body, text);
+        cursor.insertText(line);
+    }
+
+    if (options.includeSymbols) {
+        QTextBlockFormat symbolsHeading;
+        symbolsHeading.setTopMargin(8);
+        QTextCharFormat bold = text;
+        bold.setFontWeight(QFont::Bold);
+        cursor.insertBlock(symbolsHeading, bold);
+        cursor.insertText(entry.symbols.empty() ? kNoSymbols : kSymbolsHeading);
+        QTextBlockFormat item;
+        item.setLeftMargin(18);
+        for (const FoundSymbol &s : entry.symbols) {
+            cursor.insertBlock(item, bold);
+            cursor.insertText(normalisedText(s.keyword) + QStringLiteral(": "));
+            cursor.setCharFormat(text);
+            cursor.insertText(normalisedText(s.meaning).replace(QLatin1Char('\n'), QChar::LineSeparator));
+        }
+    }
+}
+
+// A text document's positions are fixed-point numbers that overflow some 30 million
+// device pixels down: a long journal is laid out in parts of at most partLength
+// characters, each a document of its own starting on a new page, so that any journal
+// fits. 300 dots per inch keep glyphs placed finely and a part's pages well inside.
+constexpr int kPdfResolution = 300;
+
+std::unique_ptr<QTextDocument> newPdfPart(QPdfWriter &writer, const QSizeF &page)
+{
+    auto document = std::make_unique<QTextDocument>();
+    document->documentLayout()->setPaintDevice(&writer);
+    document->setDocumentMargin(0);
+    document->setPageSize(page);
+    return document;
+}
+
+bool writePdf(TargetFile &file, const std::vector<ExportEntry> &entries,
+              const ExportOptions &options, const ExportProgress &progress)
+{
+    QPdfWriter writer(&file.device());
+    writer.setCreator(QStringLiteral("Lune Dream"));
+    writer.setResolution(kPdfResolution);
+    writer.setTitle(options.title);
+    writer.setPageLayout(QPageLayout(localePageSize(), QPageLayout::Portrait,
+                                     QMarginsF(20, 20, 20, 15), QPageLayout::Millimeter));
+
+    const int total = int(entries.size());
+    // Pages are known once the text is laid out; until then count one per entry.
+    int steps = total * 2;
+
+    // The page number sits at the foot of each page, below the text.
+    const qreal footer = writer.logicalDpiY() * 0.35;
+    const QSizeF page(writer.width(), writer.height() - footer);
+
+    std::vector<std::unique_ptr<QTextDocument>> parts;
+    std::vector<int> partPages;
+    int pages = 0;
+    auto finishPart = [&] {
+        // Laid out once, now that the part is whole.
+        partPages.push_back(parts.back()->pageCount());
+        pages += partPages.back();
+    };
+    parts.push_back(newPdfPart(writer, page));
+    {
+        QTextCursor cursor(parts.back().get());
+        QTextBlockFormat titleBlock;
+        titleBlock.setBottomMargin(12);
+        QTextCharFormat titleText;
+        titleText.setFontPointSize(20);
+        titleText.setFontWeight(QFont::Bold);
+        cursor.setBlockFormat(titleBlock);
+        cursor.setCharFormat(titleText);
+        cursor.insertText(options.title);
+    }
+    {
+        auto cursor = std::make_unique<QTextCursor>(parts.back().get());
+        cursor->movePosition(QTextCursor::End);
+        cursor->beginEditBlock();
+        bool firstOfPart = true;
+        for (int i = 0; i < total; ++i) {
+            if (!firstOfPart && parts.back()->characterCount() >= options.pdfPartLength) {
+                cursor->endEditBlock();
+                cursor.reset();
+                finishPart();
+                parts.push_back(newPdfPart(writer, page));
+                cursor = std::make_unique<QTextCursor>(parts.back().get());
+                cursor->beginEditBlock();
+                firstOfPart = true;
+            }
+            appendPdfEntry(*cursor, entries[std::size_t(i)], options, firstOfPart, i == 0);
+            firstOfPart = false;
+            if (progress && !progress(i + 1, steps))
+                return false;
+        }
+        cursor->endEditBlock();
+        finishPart();
+    }
+    steps = total + pages;
+
+    QPainter painter;
+    if (!painter.begin(&writer))
+        throw ExportError(QStringLiteral("Cannot write %1: the PDF could not be started.")
+                              .arg(QDir::toNativeSeparators(file.device().fileName())));
+    QFont numberFont = parts.front()->defaultFont();
+    numberFont.setPointSizeF(9);
+    painter.setFont(numberFont);
+    QAbstractTextDocumentLayout::PaintContext context;
+    context.palette.setColor(QPalette::Text, Qt::black);
+    int number = 0;
+    for (std::size_t part = 0; part < parts.size(); ++part) {
+        QAbstractTextDocumentLayout *layout = parts[part]->documentLayout();
+        for (int p = 0; p < partPages[part]; ++p) {
+            if (number > 0)
+                writer.newPage();
+            ++number;
+            painter.save();
+            painter.translate(0, -p * page.height());
+            context.clip = QRectF(QPointF(0, p * page.height()), page);
+            // A block that crosses the page's edge is drawn whole: keep this page's part.
+            painter.setClipRect(context.clip);
+            layout->draw(&painter, context);
+            painter.restore();
+            painter.setPen(QColor(0x55, 0x55, 0x55));
+            painter.drawText(QRectF(0, page.height(), page.width(), footer),
+                             Qt::AlignHCenter | Qt::AlignBottom,
+                             QStringLiteral("%1 / %2").arg(number).arg(pages));
+            if (progress && !progress(total + number, steps)) {
+                painter.end();
+                return false;
+            }
+        }
+        parts[part].reset(); // drawn: its memory can go
+    }
+    painter.end();
+    return true;
+}
+
+QByteArray renderWith(EntryText entryText, const QString &header, const QString &footer,
+                      const std::vector<ExportEntry> &entries, const ExportOptions &options)
+{
+    QString out = header;
+    for (const ExportEntry &e : entries)
+        out += entryText(e, options);
+    out += footer;
+    return out.toUtf8();
+}
+
+} // namespace
+
+QString exportSuffix(ExportFormat format)
+{
+    switch (format) {
+    case ExportFormat::Markdown: return QStringLiteral("md");
+    case ExportFormat::Html: return QStringLiteral("html");
+    case ExportFormat::Pdf: return QStringLiteral("pdf");
+    case ExportFormat::PlainText: return QStringLiteral("txt");
+    }
+    return QString();
+}
+
+QString exportDateText(const QDate &date)
+{
+    return QLocale().toString(date, QLocale::LongFormat);
+}
+
+std::vector<LibraryEntry> readExportLibrary(const QString &path)
+{
+    data::ConnectionHandle connection;
+    QString cleaned = path;
+    data::ConnectInterpretation(connection, cleaned);
+    data::RecordsetHandle library;
+    data::QueryInterpretation(library, connection, data::kSelectKeywords);
+    std::vector<LibraryEntry> out;
+    for (keywords::LibraryKeyword &k : keywords::readLibrary(*library))
+        out.push_back({std::move(k.keyword), std::move(k.description)});
+    return out;
+}
+
+std::vector<ExportEntry> withSymbols(std::vector<JournalRecord> records,
+                                     const std::vector<LibraryEntry> &library)
+{
+    QStringList words;
+    words.reserve(qsizetype(library.size()));
+    for (const LibraryEntry &k : library)
+        words << k.keyword;
+    const keywords::KeywordMatcher matcher(words);
+    std::vector<ExportEntry> out;
+    out.reserve(records.size());
+    for (JournalRecord &r : records) {
+        ExportEntry e;
+        const auto found = matcher.find(r.text);
+        for (std::size_t i = 0; i < library.size(); ++i)
+            if (!found[i].empty())
+                e.symbols.push_back({library[i].keyword, library[i].meaning});
+        e.record = std::move(r);
+        out.push_back(std::move(e));
+    }
+    return out;
+}
+
+std::vector<ExportEntry> withoutSymbols(std::vector<JournalRecord> records)
+{
+    std::vector<ExportEntry> out;
+    out.reserve(records.size());
+    for (JournalRecord &r : records)
+        out.push_back({std::move(r), {}});
+    return out;
+}
+
+QByteArray renderMarkdown(const std::vector<ExportEntry> &entries, const ExportOptions &options)
+{
+    return renderWith(markdownEntry, markdownHeader(options), QString(), entries, options);
+}
+
+QByteArray renderHtml(const std::vector<ExportEntry> &entries, const ExportOptions &options)
+{
+    return renderWith(htmlEntry, htmlHeader(options), htmlFooter(), entries, options);
+}
+
+QByteArray renderPlainText(const std::vector<ExportEntry> &entries, const ExportOptions &options)
+{
+    return renderWith(plainEntry, plainHeader(options), QString(), entries, options);
+}
+
+bool writeExport(const QString &target, const std::vector<ExportEntry> &entries,
+                 const ExportOptions &options, const ExportProgress &progress)
+{
+    TargetFile file(target);
+    const bool whole = options.format == ExportFormat::Pdf
+        ? writePdf(file, entries, options, progress)
+        : writeTextFormat(file, entries, options, progress);
+    if (!whole)
+        return false; // the temporary goes; target is as it was
+    file.commit();
+    return true;
+}
+
+int exportJournal(const QString &journalPath, const QString &keywordsPath, const DateRange &range,
+                  const QString &target, const ExportOptions &options,
+                  const ExportProgress &progress)
+{
+    std::vector<JournalRecord> records = readJournalEntries(journalPath, range);
+    if (records.empty())
+        return 0;
+    const int count = int(records.size());
+    const std::vector<ExportEntry> entries = options.includeSymbols
+        ? withSymbols(std::move(records), readExportLibrary(keywordsPath))
+        : withoutSymbols(std::move(records));
+    return writeExport(target, entries, options, progress) ? count : -1;
+}
+
+} // namespace lune::journal
