@@ -1,9 +1,286 @@
+// Find in Journal: the bar above the tree, the tree narrowed to what was found (or to
+// the entries holding one symbol), and the hits marked in the shown entry's text.
+
 #include "journalwindow.h"
+
+#include "findbar.h"
+#include "journalsearch.h"
+#include "journaltree.h"
+
+#include "keywords/busypointer.h"
+#include "keywords/keywordmatcher.h"
+#include "platform/guard.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextCursor>
+#include <QTimer>
+#include <QTreeView>
 
 namespace lune {
 
-void JournalWindow::mnuFind_Click() { }
+using namespace journal;
 
-void JournalWindow::narrowToSymbol(const QString &, const QList<qint64> &) { }
+namespace {
+
+// Tells our marks from other extra selections of the editor.
+constexpr int kFindMarkProperty = QTextFormat::UserProperty + 0x46;
+// More marks than this in one text (a one-letter search in a very long entry) would
+// slow typing and painting down for no use: the first ones are marked.
+constexpr std::size_t kMostMarks = 10000;
+
+QTextCharFormat findMarkFormat()
+{
+    QTextCharFormat f;
+    f.setBackground(QColor(0xff, 0xe0, 0x3d));
+    f.setForeground(QColor(Qt::black));
+    f.setProperty(kFindMarkProperty, true);
+    return f;
+}
+
+QSet<QString> keysOf(const std::vector<qint64> &ids, const QSet<qint64> &more)
+{
+    QSet<QString> keys;
+    keys.reserve(qsizetype(ids.size()) + more.size());
+    for (const qint64 id : ids)
+        keys.insert(entryKey(id));
+    for (const qint64 id : more)
+        keys.insert(entryKey(id));
+    return keys;
+}
+
+} // namespace
+
+QWidget *JournalWindow::buildFindBar()
+{
+    findBar = new FindBar(this);
+    findBar->setVisible(false);
+    findBar->search = new JournalSearch(findBar);
+    connect(findBar, &FindBar::textEdited, this,
+            [this](const QString &text) { guarded(this, [this, text] { findTextEdited(text); }); });
+    connect(findBar, &FindBar::closeRequested, this,
+            [this] { guarded(this, [this] { endNarrowing(true); }); });
+    connect(findBar->search, &JournalSearch::found, this, [this](const SearchResult &result) {
+        guarded(this, [this, result] { showFindResult(result); });
+    });
+    // The marks follow the text as it is loaded, reverted or typed.
+    connect(rtbJournalText, &QPlainTextEdit::textChanged, this, [this] {
+        if (findBar->mode != FindBar::Mode::Off)
+            findBar->markTimer->start();
+    });
+    connect(findBar->markTimer, &QTimer::timeout, this, [this] { markFindHits(); });
+    return findBar;
+}
+
+void JournalWindow::mnuFind_Click()
+{
+    findBar->open();
+    // Read now, so that the first letters typed are answered at once.
+    findBar->indexCurrent = findBar->indexCurrent && findBar->search->hasIndex();
+    if (!findBar->indexCurrent) {
+        BusyPointer busy;
+        findBar->search->setIndex(SearchIndex::read());
+        findBar->indexCurrent = true;
+    }
+}
+
+void JournalWindow::findTextEdited(const QString &text)
+{
+    FindBar &bar = *findBar;
+    bar.pinned.clear();
+    if (searchWords(text).isEmpty()) {
+        // An empty box: the whole tree again; the bar stays for the next search.
+        endNarrowing(false);
+        return;
+    }
+    if (bar.mode != FindBar::Mode::Search) {
+        bar.mode = FindBar::Mode::Search;
+        bar.symbol.clear();
+        bar.symbolIds.clear();
+        bar.result = SearchResult();
+        bar.setCount(kFindSearching);
+    }
+    if (!bar.indexCurrent || !bar.search->hasIndex()) {
+        // Said beside the box rather than in a box per letter typed.
+        try {
+            BusyPointer busy;
+            bar.search->setIndex(SearchIndex::read());
+            bar.indexCurrent = true;
+        } catch (const std::exception &e) {
+            bar.setCount(QStringLiteral("The journal cannot be searched: %1")
+                             .arg(QString::fromUtf8(e.what())));
+            return;
+        }
+    }
+    bar.search->search(text);
+}
+
+void JournalWindow::showFindResult(const SearchResult &result)
+{
+    FindBar &bar = *findBar;
+    if (bar.mode != FindBar::Mode::Search || result.query != bar.box()->text() || !result.ids)
+        return;
+    bar.result = result;
+    narrowTree(keysOf(*result.ids, bar.pinned));
+    bar.setCount(findCountText(int(result.ids->size()), result.total));
+    markFindHits();
+    emit bar.resultShown(result.query);
+}
+
+void JournalWindow::narrowToSymbol(const QString &keyword, const QList<qint64> &entryIds)
+{
+    FindBar &bar = *findBar;
+    bar.search->cancel();
+    bar.mode = FindBar::Mode::Symbol;
+    bar.result = SearchResult();
+    bar.pinned.clear();
+    bar.symbol = keyword;
+    bar.symbolIds = QSet<qint64>(entryIds.begin(), entryIds.end());
+    bar.setBoxQuietly(QString());
+    bar.setVisible(true);
+    const std::vector<qint64> ids(bar.symbolIds.begin(), bar.symbolIds.end());
+    narrowTree(keysOf(ids, {}));
+    bar.setCount(symbolCountText(keyword, int(bar.symbolIds.size())));
+    markFindHits();
+    emit bar.resultShown(QString());
+}
+
+void JournalWindow::narrowTree(QSet<QString> entryKeys)
+{
+    // The same entries again (a search that found what it found before): the view stays
+    // as the user left it.
+    if (m_tree->isNarrowed() && m_tree->narrowedTo() == entryKeys)
+        return;
+    m_tree->narrow(std::move(entryKeys));
+    tvDreams->expandAll();
+    selectFromCode(m_selectedKey, false);
+}
+
+void JournalWindow::endNarrowing(bool closeBar)
+{
+    FindBar &bar = *findBar;
+    bar.search->cancel();
+    bar.mode = FindBar::Mode::Off;
+    bar.result = SearchResult();
+    bar.symbol.clear();
+    bar.symbolIds.clear();
+    bar.pinned.clear();
+    bar.setCount(QString());
+    const bool hadFocus = bar.isAncestorOf(QApplication::focusWidget());
+    if (closeBar) {
+        bar.setBoxQuietly(QString());
+        bar.setVisible(false);
+    }
+    if (m_tree->isNarrowed()) {
+        m_tree->widen();
+        tvDreams->expand(m_tree->index(0, 0));
+        // The node the editor belongs to: the one selected before the search, unless
+        // the user opened another one from the narrowed tree.
+        selectFromCode(m_selectedKey, false);
+    }
+    markFindHits();
+    if (closeBar && hadFocus)
+        tvDreams->setFocus(Qt::OtherFocusReason);
+    emit bar.resultShown(QString());
+}
+
+void JournalWindow::markFindHits()
+{
+    const FindBar &bar = *findBar;
+    QList<QTextEdit::ExtraSelection> marks;
+    const auto current = rtbJournalText->extraSelections();
+    for (const QTextEdit::ExtraSelection &s : current) {
+        if (!s.format.hasProperty(kFindMarkProperty))
+            marks << s;
+    }
+    const bool shown = bar.mode != FindBar::Mode::Off
+        && m_entry.mode() == EditorBaseline::Mode::Stored
+        && node(entryKey(m_entry.id())).isValid();
+    if (shown) {
+        QTextDocument *document = rtbJournalText->document();
+        const QString text = document->toRawText();
+        const std::vector<keywords::TextRange> ranges = bar.mode == FindBar::Mode::Search
+            ? searchHits(text, bar.result.words)
+            : keywords::keywordOccurrences(text, bar.symbol);
+        const QTextCharFormat format = findMarkFormat();
+        for (std::size_t i = 0; i < ranges.size() && i < kMostMarks; ++i) {
+            QTextEdit::ExtraSelection mark;
+            mark.cursor = QTextCursor(document);
+            mark.cursor.setPosition(ranges[i].start);
+            mark.cursor.setPosition(ranges[i].end(), QTextCursor::KeepAnchor);
+            mark.format = format;
+            marks << mark;
+        }
+    }
+    rtbJournalText->setExtraSelections(marks);
+}
+
+void JournalWindow::findTreeRebuilt()
+{
+    if (!findBar)
+        return;
+    FindBar &bar = *findBar;
+    // Rebuilt for another reason than a save or deletion (arrangement, a restored
+    // journal): what the index holds is not known any more.
+    if (!bar.indexUpdated)
+        bar.indexCurrent = false;
+    bar.indexUpdated = false;
+    if (!m_tree->isNarrowed())
+        return;
+    tvDreams->expandAll();
+    if (bar.mode == FindBar::Mode::Search && !bar.indexCurrent) {
+        QTimer::singleShot(0, this, [this] {
+            guarded(this, [this] {
+                if (findBar->mode == FindBar::Mode::Search && !findBar->indexCurrent)
+                    findTextEdited(findBar->box()->text());
+            });
+        });
+    }
+}
+
+void JournalWindow::findEntryStored(const QString &id, const StoredFields &fields)
+{
+    if (!findBar)
+        return;
+    FindBar &bar = *findBar;
+    bool ok = false;
+    const qint64 n = id.toLongLong(&ok);
+    if (!ok)
+        return;
+    if (bar.indexCurrent && bar.search->hasIndex()) {
+        SearchIndex index = bar.search->index();
+        index.put(n, fields.journalName.toString(), fields.journalText.toString());
+        bar.search->setIndex(std::move(index)); // searches again when searching
+        bar.indexUpdated = true;
+    }
+    if (m_tree->isNarrowed()) {
+        bar.pinned.insert(n);
+        QSet<QString> keys = m_tree->narrowedTo();
+        keys.insert(entryKey(n));
+        m_tree->narrow(std::move(keys));
+    }
+}
+
+void JournalWindow::findEntryDeleted(const QString &id)
+{
+    if (!findBar)
+        return;
+    FindBar &bar = *findBar;
+    bool ok = false;
+    const qint64 n = id.toLongLong(&ok);
+    if (!ok)
+        return;
+    if (bar.indexCurrent && bar.search->hasIndex()) {
+        SearchIndex index = bar.search->index();
+        index.remove(n);
+        bar.search->setIndex(std::move(index));
+        bar.indexUpdated = true;
+    }
+    bar.pinned.remove(n);
+    if (bar.mode == FindBar::Mode::Symbol && bar.symbolIds.remove(n))
+        bar.setCount(symbolCountText(bar.symbol, int(bar.symbolIds.size())));
+}
 
 } // namespace lune

@@ -1,0 +1,344 @@
+#include "journalsearch.h"
+
+#include <QMetaObject>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QThreadPool>
+
+#include <algorithm>
+#include <deque>
+
+namespace lune::journal {
+
+namespace {
+
+// The apostrophes people type, or their programs type for them, all taken for '.
+inline char16_t foldedApostrophe(char16_t u)
+{
+    switch (u) {
+    case 0x2018: // left single quotation mark
+    case 0x2019: // right single quotation mark (the typographic apostrophe)
+    case 0x02BC: // modifier letter apostrophe
+    case 0xFF07: // fullwidth apostrophe
+        return u'\'';
+    default: return u;
+    }
+}
+
+// Results kept per index, most recent last.
+constexpr std::size_t kRememberedResults = 32;
+// How many entries are searched between two looks at whether to stop.
+constexpr std::size_t kStopCheckEvery = 64;
+
+} // namespace
+
+QString foldedForSearch(QStringView text)
+{
+    QString folded = keywords::foldedForMatching(text);
+    char16_t *u = reinterpret_cast<char16_t *>(folded.data());
+    for (qsizetype i = 0, n = folded.size(); i < n; ++i)
+        u[i] = foldedApostrophe(u[i]);
+    return folded;
+}
+
+QStringList searchWords(QStringView query)
+{
+    QStringList words;
+    const qsizetype n = query.size();
+    qsizetype i = 0;
+    while (i < n) {
+        while (i < n && query[i].isSpace())
+            ++i;
+        const qsizetype start = i;
+        while (i < n && !query[i].isSpace())
+            ++i;
+        if (i > start) {
+            const QString word = foldedForSearch(query.mid(start, i - start));
+            if (!words.contains(word))
+                words << word;
+        }
+    }
+    return words;
+}
+
+bool refines(const QStringList &words, const QStringList &base)
+{
+    for (const QString &b : base) {
+        const bool inside = std::any_of(words.begin(), words.end(),
+                                        [&b](const QString &w) { return w.contains(b); });
+        if (!inside)
+            return false;
+    }
+    return true;
+}
+
+std::vector<keywords::TextRange> searchHits(QStringView text, const QStringList &words)
+{
+    std::vector<keywords::TextRange> hits;
+    if (words.isEmpty() || text.isEmpty())
+        return hits;
+    const QString folded = foldedForSearch(text);
+    for (const QString &word : words) {
+        if (word.isEmpty())
+            continue;
+        // Every start, also overlapping ones ("aa" in "aaa"): the merge below joins them.
+        for (qsizetype p = folded.indexOf(word); p >= 0; p = folded.indexOf(word, p + 1))
+            hits.push_back({int(p), int(word.size())});
+    }
+    std::sort(hits.begin(), hits.end(), [](const keywords::TextRange &a,
+                                           const keywords::TextRange &b) {
+        return a.start < b.start || (a.start == b.start && a.length > b.length);
+    });
+    std::vector<keywords::TextRange> merged;
+    for (const keywords::TextRange &h : hits) {
+        if (!merged.empty() && h.start <= merged.back().end()) {
+            keywords::TextRange &last = merged.back();
+            last.length = std::max(last.end(), h.end()) - last.start;
+        } else {
+            merged.push_back(h);
+        }
+    }
+    return merged;
+}
+
+// ---------------------------------------------------------------------------
+
+SearchIndex::SearchIndex(const std::vector<JournalRecord> &entries)
+{
+    m_items.reserve(entries.size());
+    for (const JournalRecord &r : entries) {
+        QString joined;
+        joined.reserve(r.name.size() + 1 + r.text.size());
+        joined += r.name;
+        joined += QLatin1Char('\n');
+        joined += r.text;
+        m_items.push_back({r.id, foldedForSearch(joined)});
+    }
+    std::sort(m_items.begin(), m_items.end(),
+              [](const Item &a, const Item &b) { return a.id < b.id; });
+}
+
+SearchIndex SearchIndex::read(const QString &path)
+{
+    return SearchIndex(readJournalEntries(path));
+}
+
+bool SearchIndex::contains(qint64 id) const
+{
+    const auto it = std::lower_bound(m_items.begin(), m_items.end(), id,
+                                     [](const Item &item, qint64 v) { return item.id < v; });
+    return it != m_items.end() && it->id == id;
+}
+
+void SearchIndex::put(qint64 id, const QString &name, const QString &text)
+{
+    Item item{id, foldedForSearch(name + QLatin1Char('\n') + text)};
+    const auto it = std::lower_bound(m_items.begin(), m_items.end(), id,
+                                     [](const Item &i, qint64 v) { return i.id < v; });
+    if (it != m_items.end() && it->id == id)
+        *it = std::move(item);
+    else
+        m_items.insert(it, std::move(item));
+}
+
+void SearchIndex::remove(qint64 id)
+{
+    const auto it = std::lower_bound(m_items.begin(), m_items.end(), id,
+                                     [](const Item &i, qint64 v) { return i.id < v; });
+    if (it != m_items.end() && it->id == id)
+        m_items.erase(it);
+}
+
+bool SearchIndex::matches(const Item &item, const QStringList &words) const
+{
+    const QStringView folded(item.folded);
+    for (const QString &w : words) {
+        if (folded.indexOf(w) < 0)
+            return false;
+    }
+    return true;
+}
+
+std::vector<qint64> SearchIndex::find(const QStringList &words, const std::vector<qint64> *within,
+                                      const std::function<bool()> &stop) const
+{
+    // The longest words first: they are the rarest, so most entries fail on the first.
+    QStringList ordered = words;
+    ordered.removeAll(QString());
+    std::stable_sort(ordered.begin(), ordered.end(),
+                     [](const QString &a, const QString &b) { return a.size() > b.size(); });
+
+    std::vector<qint64> found;
+    std::size_t looked = 0;
+    const auto stopNow = [&] { return stop && ++looked % kStopCheckEvery == 0 && stop(); };
+    if (!within) {
+        for (const Item &item : m_items) {
+            if (stopNow())
+                break;
+            if (matches(item, ordered))
+                found.push_back(item.id);
+        }
+        return found;
+    }
+    // Both by id: one walk.
+    auto it = m_items.begin();
+    for (const qint64 id : *within) {
+        if (stopNow())
+            break;
+        it = std::lower_bound(it, m_items.end(), id,
+                              [](const Item &i, qint64 v) { return i.id < v; });
+        if (it == m_items.end())
+            break;
+        if (it->id == id && matches(*it, ordered))
+            found.push_back(id);
+    }
+    return found;
+}
+
+// ---------------------------------------------------------------------------
+
+struct JournalSearch::Shared
+{
+    // The ticket of the latest search; a search with an older one stops.
+    std::atomic<quint64> latest{0};
+    QMutex mutex;
+    // Results for the index with this ticket.
+    quint64 indexTicket = 0;
+    struct Remembered
+    {
+        QStringList words;
+        std::shared_ptr<const std::vector<qint64>> ids;
+    };
+    std::deque<Remembered> remembered;
+};
+
+JournalSearch::JournalSearch(QObject *parent)
+    : QObject(parent), m_shared(std::make_shared<Shared>()), m_pool(new QThreadPool(this))
+{
+    // One search at a time: a newer one waits for the older to notice it must stop.
+    m_pool->setMaxThreadCount(1);
+}
+
+JournalSearch::~JournalSearch()
+{
+    ++m_shared->latest;
+    m_pool->waitForDone();
+}
+
+const SearchIndex &JournalSearch::index() const
+{
+    static const SearchIndex empty;
+    return m_index ? *m_index : empty;
+}
+
+void JournalSearch::setIndex(SearchIndex index)
+{
+    m_index = std::make_shared<const SearchIndex>(std::move(index));
+    {
+        QMutexLocker lock(&m_shared->mutex);
+        ++m_shared->indexTicket;
+        m_shared->remembered.clear();
+    }
+    if (m_searched)
+        search(m_lastQuery);
+}
+
+SearchResult JournalSearch::run(const std::shared_ptr<Shared> &shared,
+                                const std::shared_ptr<const SearchIndex> &index,
+                                quint64 indexTicket, const QString &query,
+                                const std::function<bool()> &stop)
+{
+    SearchResult result;
+    result.query = query;
+    result.words = searchWords(query);
+    result.total = index ? index->size() : 0;
+    if (!index) {
+        result.ids = std::make_shared<const std::vector<qint64>>();
+        return result;
+    }
+
+    // A remembered result for the same words, or the smallest one this query refines.
+    std::shared_ptr<const std::vector<qint64>> base;
+    {
+        QMutexLocker lock(&shared->mutex);
+        if (shared->indexTicket == indexTicket) {
+            for (const Shared::Remembered &r : shared->remembered) {
+                if (r.words == result.words) {
+                    result.ids = r.ids;
+                    return result;
+                }
+                if (refines(result.words, r.words) && (!base || r.ids->size() < base->size()))
+                    base = r.ids;
+            }
+        }
+    }
+    auto ids = std::make_shared<const std::vector<qint64>>(
+        index->find(result.words, base.get(), stop));
+    if (stop && stop())
+        return result; // abandoned: ids stay empty
+    result.ids = ids;
+
+    QMutexLocker lock(&shared->mutex);
+    if (shared->indexTicket == indexTicket) {
+        shared->remembered.push_back({result.words, ids});
+        if (shared->remembered.size() > kRememberedResults)
+            shared->remembered.pop_front();
+    }
+    return result;
+}
+
+void JournalSearch::search(const QString &query)
+{
+    m_lastQuery = query;
+    m_searched = true;
+    const quint64 ticket = ++m_shared->latest;
+    std::shared_ptr<Shared> shared = m_shared;
+    std::shared_ptr<const SearchIndex> index = m_index;
+    quint64 indexTicket = 0;
+    {
+        QMutexLocker lock(&shared->mutex);
+        indexTicket = shared->indexTicket;
+    }
+    // The searcher outlives its tasks (its destructor waits for them); a result posted
+    // to it just before it goes is dropped with its events.
+    JournalSearch *self = this;
+    m_pool->start([self, shared, index, indexTicket, ticket, query] {
+        const auto stale = [&shared, ticket] { return shared->latest.load() != ticket; };
+        if (stale())
+            return;
+        SearchResult result = run(shared, index, indexTicket, query, stale);
+        if (stale() || !result.ids)
+            return;
+        // Back on the searcher's thread, dropped if a newer search came meanwhile.
+        QMetaObject::invokeMethod(
+            self,
+            [self, shared, ticket, result] {
+                if (shared->latest.load() == ticket)
+                    emit self->found(result);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void JournalSearch::cancel()
+{
+    m_searched = false;
+    ++m_shared->latest;
+}
+
+SearchResult JournalSearch::searchNow(const QString &query)
+{
+    quint64 indexTicket = 0;
+    {
+        QMutexLocker lock(&m_shared->mutex);
+        indexTicket = m_shared->indexTicket;
+    }
+    return run(m_shared, m_index, indexTicket, query, {});
+}
+
+void JournalSearch::waitForIdle()
+{
+    m_pool->waitForDone();
+}
+
+} // namespace lune::journal
