@@ -170,7 +170,7 @@ std::vector<qint64> SearchIndex::find(const QStringList &words, const std::vecto
 
     std::vector<qint64> found;
     std::size_t looked = 0;
-    const auto stopNow = [&] { return stop && ++looked % kStopCheckEvery == 0 && stop(); };
+    const auto stopNow = [&] { return stop && looked++ % kStopCheckEvery == 0 && stop(); };
     if (!within) {
         for (const Item &item : m_items) {
             if (stopNow())
