@@ -59,6 +59,8 @@ public:
     bool indexCurrent = false;
     // Set by a save or deletion that has already brought the index up to date.
     bool indexUpdated = false;
+    // How many rows the tree measures for its width when it shows them all.
+    int measuredRows = 1000;
     // Marks the hits again once the editor's text has settled.
     QTimer *markTimer = nullptr;
 

@@ -12,6 +12,7 @@
 #include "platform/guard.h"
 
 #include <QApplication>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -40,15 +41,26 @@ QTextCharFormat findMarkFormat()
     return f;
 }
 
-QSet<QString> keysOf(const std::vector<qint64> &ids, const QSet<qint64> &more)
+// Up to this many entries found, every month is opened; beyond it, the years only, so
+// that a first letter typed does not lay out thousands of rows.
+constexpr int kOpenMonthsUpTo = 1000;
+// Rows measured for the width of the narrowed tree's column (the rows in sight always
+// are): measuring a thousand rows' texts at each key typed would slow typing down.
+constexpr int kNarrowedRowsMeasured = 100;
+
+void openNarrowedTree(QTreeView *tree, const JournalTreeModel &model)
 {
-    QSet<QString> keys;
-    keys.reserve(qsizetype(ids.size()) + more.size());
-    for (const qint64 id : ids)
-        keys.insert(entryKey(id));
-    for (const qint64 id : more)
-        keys.insert(entryKey(id));
-    return keys;
+    if (model.shownEntryCount() <= kOpenMonthsUpTo)
+        tree->expandAll();
+    else
+        tree->expandToDepth(1);
+}
+
+QSet<qint64> idsOf(const std::vector<qint64> &ids, const QSet<qint64> &more)
+{
+    QSet<qint64> set(ids.begin(), ids.end());
+    set.unite(more);
+    return set;
 }
 
 } // namespace
@@ -123,7 +135,7 @@ void JournalWindow::showFindResult(const SearchResult &result)
     if (bar.mode != FindBar::Mode::Search || result.query != bar.box()->text() || !result.ids)
         return;
     bar.result = result;
-    narrowTree(keysOf(*result.ids, bar.pinned));
+    narrowTree(idsOf(*result.ids, bar.pinned));
     bar.setCount(findCountText(int(result.ids->size()), result.total));
     markFindHits();
     emit bar.resultShown(result.query);
@@ -140,21 +152,24 @@ void JournalWindow::narrowToSymbol(const QString &keyword, const QList<qint64> &
     bar.symbolIds = QSet<qint64>(entryIds.begin(), entryIds.end());
     bar.setBoxQuietly(QString());
     bar.setVisible(true);
-    const std::vector<qint64> ids(bar.symbolIds.begin(), bar.symbolIds.end());
-    narrowTree(keysOf(ids, {}));
+    narrowTree(bar.symbolIds);
     bar.setCount(symbolCountText(keyword, int(bar.symbolIds.size())));
     markFindHits();
     emit bar.resultShown(QString());
 }
 
-void JournalWindow::narrowTree(QSet<QString> entryKeys)
+void JournalWindow::narrowTree(QSet<qint64> entryIds)
 {
     // The same entries again (a search that found what it found before): the view stays
     // as the user left it.
-    if (m_tree->isNarrowed() && m_tree->narrowedTo() == entryKeys)
+    if (m_tree->isNarrowed() && m_tree->narrowedTo() == entryIds)
         return;
-    m_tree->narrow(std::move(entryKeys));
-    tvDreams->expandAll();
+    if (!m_tree->isNarrowed()) {
+        findBar->measuredRows = tvDreams->header()->resizeContentsPrecision();
+        tvDreams->header()->setResizeContentsPrecision(kNarrowedRowsMeasured);
+    }
+    m_tree->narrow(std::move(entryIds));
+    openNarrowedTree(tvDreams, *m_tree);
     selectFromCode(m_selectedKey, false);
 }
 
@@ -174,6 +189,7 @@ void JournalWindow::endNarrowing(bool closeBar)
         bar.setVisible(false);
     }
     if (m_tree->isNarrowed()) {
+        tvDreams->header()->setResizeContentsPrecision(findBar->measuredRows);
         m_tree->widen();
         tvDreams->expand(m_tree->index(0, 0));
         // The node the editor belongs to: the one selected before the search, unless
@@ -229,7 +245,7 @@ void JournalWindow::findTreeRebuilt()
     bar.indexUpdated = false;
     if (!m_tree->isNarrowed())
         return;
-    tvDreams->expandAll();
+    openNarrowedTree(tvDreams, *m_tree);
     if (bar.mode == FindBar::Mode::Search && !bar.indexCurrent) {
         QTimer::singleShot(0, this, [this] {
             guarded(this, [this] {
@@ -257,9 +273,9 @@ void JournalWindow::findEntryStored(const QString &id, const StoredFields &field
     }
     if (m_tree->isNarrowed()) {
         bar.pinned.insert(n);
-        QSet<QString> keys = m_tree->narrowedTo();
-        keys.insert(entryKey(n));
-        m_tree->narrow(std::move(keys));
+        QSet<qint64> ids = m_tree->narrowedTo();
+        ids.insert(n);
+        m_tree->narrow(std::move(ids));
     }
 }
 

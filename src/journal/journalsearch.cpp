@@ -6,6 +6,11 @@
 #include <QThreadPool>
 
 #include <algorithm>
+#include <string>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 #include <deque>
 
 namespace lune::journal {
@@ -29,6 +34,54 @@ inline char16_t foldedApostrophe(char16_t u)
 constexpr std::size_t kRememberedResults = 32;
 // How many entries are searched between two looks at whether to stop.
 constexpr std::size_t kStopCheckEvery = 64;
+
+// A folded word looked for in many texts. Eight places are tried at once: where the
+// word's first and last units both fit, the rest is compared.
+class Needle
+{
+public:
+    explicit Needle(const QString &word) : m_word(word) { }
+
+    bool foundIn(QStringView text) const
+    {
+        const qsizetype m = m_word.size();
+        if (m <= 1)
+            return m == 0 || text.indexOf(m_word.front()) >= 0;
+        const qsizetype n = text.size();
+        const char16_t *t = reinterpret_cast<const char16_t *>(text.utf16());
+        const char16_t *w = reinterpret_cast<const char16_t *>(m_word.utf16());
+        const char16_t first = w[0];
+        const char16_t last = w[m - 1];
+        const auto restFits = [&](qsizetype at) {
+            return std::char_traits<char16_t>::compare(t + at + 1, w + 1, std::size_t(m - 2)) == 0;
+        };
+        qsizetype i = 0;
+#ifdef __SSE2__
+        const __m128i firsts = _mm_set1_epi16(short(first));
+        const __m128i lasts = _mm_set1_epi16(short(last));
+        for (; i + m - 1 + 8 <= n; i += 8) {
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(t + i));
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(t + i + m - 1));
+            unsigned mask = unsigned(_mm_movemask_epi8(
+                _mm_and_si128(_mm_cmpeq_epi16(a, firsts), _mm_cmpeq_epi16(b, lasts))));
+            while (mask) {
+                const int lane = __builtin_ctz(mask) / 2;
+                if (restFits(i + lane))
+                    return true;
+                mask &= ~(3u << (lane * 2));
+            }
+        }
+#endif
+        for (; i + m <= n; ++i) {
+            if (t[i] == first && t[i + m - 1] == last && restFits(i))
+                return true;
+        }
+        return false;
+    }
+
+private:
+    QString m_word;
+};
 
 } // namespace
 
@@ -149,15 +202,18 @@ void SearchIndex::remove(qint64 id)
         m_items.erase(it);
 }
 
-bool SearchIndex::matches(const Item &item, const QStringList &words) const
+namespace {
+
+bool holdsAll(const QString &folded, const std::vector<Needle> &needles)
 {
-    const QStringView folded(item.folded);
-    for (const QString &w : words) {
-        if (folded.indexOf(w) < 0)
+    for (const Needle &n : needles) {
+        if (!n.foundIn(folded))
             return false;
     }
     return true;
 }
+
+} // namespace
 
 std::vector<qint64> SearchIndex::find(const QStringList &words, const std::vector<qint64> *within,
                                       const std::function<bool()> &stop) const
@@ -167,6 +223,10 @@ std::vector<qint64> SearchIndex::find(const QStringList &words, const std::vecto
     ordered.removeAll(QString());
     std::stable_sort(ordered.begin(), ordered.end(),
                      [](const QString &a, const QString &b) { return a.size() > b.size(); });
+    std::vector<Needle> needles;
+    needles.reserve(std::size_t(ordered.size()));
+    for (const QString &w : ordered)
+        needles.emplace_back(w);
 
     std::vector<qint64> found;
     std::size_t looked = 0;
@@ -175,7 +235,7 @@ std::vector<qint64> SearchIndex::find(const QStringList &words, const std::vecto
         for (const Item &item : m_items) {
             if (stopNow())
                 break;
-            if (matches(item, ordered))
+            if (holdsAll(item.folded, needles))
                 found.push_back(item.id);
         }
         return found;
@@ -189,7 +249,7 @@ std::vector<qint64> SearchIndex::find(const QStringList &words, const std::vecto
                               [](const Item &i, qint64 v) { return i.id < v; });
         if (it == m_items.end())
             break;
-        if (it->id == id && matches(*it, ordered))
+        if (it->id == id && holdsAll(it->folded, needles))
             found.push_back(id);
     }
     return found;

@@ -73,8 +73,6 @@ private:
         // so none is found across the two.
         QString folded;
     };
-    bool matches(const Item &item, const QStringList &words) const;
-
     std::vector<Item> m_items; // by id
 };
 

@@ -1,7 +1,5 @@
 #include "journaltreemodel.h"
 
-#include <algorithm>
-
 namespace lune {
 
 using journal::JournalNode;
@@ -28,16 +26,24 @@ int parentOf(const std::vector<JournalNode> &nodes, std::size_t i)
 void JournalTreeModel::setNodes(std::vector<JournalNode> nodes)
 {
     m_all = std::move(nodes);
-    m_entryCount = int(std::count_if(m_all.begin(), m_all.end(), [](const JournalNode &n) {
-        return n.kind == journal::NodeKind::Entry;
-    }));
+    m_ids.assign(m_all.size(), -1);
+    m_entryCount = 0;
+    for (std::size_t i = 0; i < m_all.size(); ++i) {
+        if (m_all[i].kind != journal::NodeKind::Entry)
+            continue;
+        ++m_entryCount;
+        bool ok = false;
+        const qint64 id = journal::entryIdOfKey(m_all[i].key).toLongLong(&ok);
+        if (ok)
+            m_ids[i] = id;
+    }
     show();
 }
 
-void JournalTreeModel::narrow(QSet<QString> entryKeys)
+void JournalTreeModel::narrow(QSet<qint64> entryIds)
 {
     m_narrowed = true;
-    m_shownEntries = std::move(entryKeys);
+    m_shownEntries = std::move(entryIds);
     show();
 }
 
@@ -48,10 +54,16 @@ void JournalTreeModel::widen()
     show();
 }
 
+int JournalTreeModel::shownParent(std::size_t i) const
+{
+    return m_narrowed ? m_shownParents[i] : parentOf(m_all, i);
+}
+
 void JournalTreeModel::show()
 {
     beginResetModel();
-    m_nodes.clear();
+    m_shown.clear();
+    m_shownParents.clear();
     if (!m_narrowed) {
         m_shownEntryCount = m_entryCount;
     } else {
@@ -59,8 +71,7 @@ void JournalTreeModel::show()
         std::vector<char> keep(m_all.size(), 0);
         m_shownEntryCount = 0;
         for (std::size_t i = m_all.size(); i-- > 1;) {
-            const JournalNode &n = m_all[i];
-            if (n.kind == journal::NodeKind::Entry && m_shownEntries.contains(n.key)) {
+            if (m_ids[i] >= 0 && m_shownEntries.contains(m_ids[i])) {
                 keep[i] = 1;
                 ++m_shownEntryCount;
             }
@@ -73,16 +84,15 @@ void JournalTreeModel::show()
         for (std::size_t i = 0; i < m_all.size(); ++i) {
             if (!keep[i])
                 continue;
-            shownAt[i] = int(m_nodes.size());
-            JournalNode n = m_all[i];
-            n.parent = i == 0 ? -1 : shownAt[std::size_t(parentOf(m_all, i))];
-            m_nodes.push_back(std::move(n));
+            shownAt[i] = int(m_shown.size());
+            m_shown.push_back(int(i));
+            m_shownParents.push_back(i == 0 ? -1 : shownAt[std::size_t(parentOf(m_all, i))]);
         }
     }
-    const std::vector<JournalNode> &shown = nodes();
-    m_links.assign(shown.size(), Links());
-    for (std::size_t i = 1; i < shown.size(); ++i) {
-        Links &p = m_links[std::size_t(parentOf(shown, i))];
+    const std::size_t count = shownCount();
+    m_links.assign(count, Links());
+    for (std::size_t i = 1; i < count; ++i) {
+        Links &p = m_links[std::size_t(shownParent(i))];
         m_links[i].row = int(p.children.size());
         p.children.push_back(int(i));
     }
@@ -96,8 +106,8 @@ void JournalTreeModel::clear()
 
 QModelIndex JournalTreeModel::indexOfKey(const QString &key) const
 {
-    for (std::size_t i = 0; i < nodes().size(); ++i) {
-        if (nodes()[i].key == key)
+    for (std::size_t i = 0, n = shownCount(); i < n; ++i) {
+        if (shownNode(i).key == key)
             return createIndex(m_links[i].row, 0, quintptr(i));
     }
     return QModelIndex();
@@ -113,7 +123,7 @@ QModelIndex JournalTreeModel::index(int row, int column, const QModelIndex &pare
     if (column != 0 || row < 0)
         return QModelIndex();
     if (!parent.isValid())
-        return row == 0 && !nodes().empty() ? createIndex(0, 0, quintptr(0)) : QModelIndex();
+        return row == 0 && shownCount() > 0 ? createIndex(0, 0, quintptr(0)) : QModelIndex();
     const Links &p = m_links[std::size_t(nodeOf(parent))];
     if (std::size_t(row) >= p.children.size())
         return QModelIndex();
@@ -127,7 +137,7 @@ QModelIndex JournalTreeModel::parent(const QModelIndex &child) const
     const int node = nodeOf(child);
     if (node == 0)
         return QModelIndex();
-    int parent = nodes()[std::size_t(node)].parent;
+    int parent = shownParent(std::size_t(node));
     if (parent < 0 || parent >= node)
         parent = 0;
     return createIndex(m_links[std::size_t(parent)].row, 0, quintptr(parent));
@@ -136,7 +146,7 @@ QModelIndex JournalTreeModel::parent(const QModelIndex &child) const
 int JournalTreeModel::rowCount(const QModelIndex &parent) const
 {
     if (!parent.isValid())
-        return nodes().empty() ? 0 : 1;
+        return shownCount() == 0 ? 0 : 1;
     if (parent.column() != 0)
         return 0;
     return int(m_links[std::size_t(nodeOf(parent))].children.size());
@@ -151,7 +161,7 @@ QVariant JournalTreeModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid())
         return QVariant();
-    const JournalNode &n = nodes()[std::size_t(nodeOf(index))];
+    const JournalNode &n = shownNode(std::size_t(nodeOf(index)));
     switch (role) {
     case Qt::DisplayRole:
     case Qt::ToolTipRole: return n.text;

@@ -34,19 +34,19 @@ public:
     void setNodes(std::vector<journal::JournalNode> nodes);
     void clear();
 
-    // Shows only the entries whose keys are in entryKeys, and the nodes above them.
-    void narrow(QSet<QString> entryKeys);
+    // Shows only the entries whose Ids are in entryIds, and the nodes above them.
+    void narrow(QSet<qint64> entryIds);
     // The whole tree again.
     void widen();
     bool isNarrowed() const { return m_narrowed; }
-    const QSet<QString> &narrowedTo() const { return m_shownEntries; }
+    const QSet<qint64> &narrowedTo() const { return m_shownEntries; }
     // Entries in the whole tree, and among the nodes shown.
     int entryCount() const { return m_entryCount; }
     int shownEntryCount() const { return m_shownEntryCount; }
 
     QModelIndex indexOfKey(const QString &key) const;
     static QString keyOf(const QModelIndex &index);
-    int nodeCount() const { return int(nodes().size()); }
+    int nodeCount() const { return int(shownCount()); }
 
     QModelIndex index(int row, int column,
                       const QModelIndex &parent = QModelIndex()) const override;
@@ -66,13 +66,22 @@ private:
     // Lays out the nodes to show (all, or the narrowed ones) inside a model reset.
     void show();
 
-    const std::vector<journal::JournalNode> &nodes() const { return m_narrowed ? m_nodes : m_all; }
+    // The node shown at place i (the index the view's items hold), and its parent's place.
+    const journal::JournalNode &shownNode(std::size_t i) const
+    {
+        return m_all[m_narrowed ? std::size_t(m_shown[i]) : i];
+    }
+    std::size_t shownCount() const { return m_narrowed ? m_shown.size() : m_all.size(); }
+    int shownParent(std::size_t i) const;
 
-    // Every node, and the nodes shown when narrowed.
+    // Every node; each entry's Id (-1 for the other nodes).
     std::vector<journal::JournalNode> m_all;
-    std::vector<journal::JournalNode> m_nodes;
+    std::vector<qint64> m_ids;
+    // Narrowed: the places in m_all of the nodes shown, and of their parents among them.
     bool m_narrowed = false;
-    QSet<QString> m_shownEntries;
+    QSet<qint64> m_shownEntries;
+    std::vector<int> m_shown;
+    std::vector<int> m_shownParents;
     int m_entryCount = 0;
     int m_shownEntryCount = 0;
     std::vector<Links> m_links;

@@ -197,8 +197,8 @@ private:
     QWidget *buildFindBar();
     void findTextEdited(const QString &text);
     void showFindResult(const journal::SearchResult &result);
-    // Narrows the tree to entryKeys, keeping the editor's node selected when shown.
-    void narrowTree(QSet<QString> entryKeys);
+    // Narrows the tree to entryIds, keeping the editor's node selected when shown.
+    void narrowTree(QSet<qint64> entryIds);
     // The whole tree again, the editor's node selected; closeBar hides the bar too.
     void endNarrowing(bool closeBar);
     // Marks the hits in the editor's text when its entry is in the narrowed tree.
