@@ -32,7 +32,7 @@ FindBar::FindBar(QWidget *parent) : QWidget(parent)
     txtFind = new QLineEdit(this);
     txtFind->setObjectName(QStringLiteral("txtFind"));
     txtFind->setPlaceholderText(kFindPlaceholder);
-    txtFind->setClearButtonEnabled(true);
+    // No clear button of its own: beside the close button it would look like one.
     txtFind->installEventFilter(this);
     connect(txtFind, &QLineEdit::textChanged, this, [this](const QString &text) {
         if (!m_quiet)

@@ -89,12 +89,19 @@ QWidget *JournalWindow::buildFindBar()
 void JournalWindow::mnuFind_Click()
 {
     findBar->open();
-    // Read now, so that the first letters typed are answered at once.
+    // The journal is read for searching once the bar is on screen, before the first
+    // letters typed are handled, so that they are answered at once.
     findBar->indexCurrent = findBar->indexCurrent && findBar->search->hasIndex();
     if (!findBar->indexCurrent) {
-        BusyPointer busy;
-        findBar->search->setIndex(SearchIndex::read());
-        findBar->indexCurrent = true;
+        QTimer::singleShot(0, this, [this] {
+            guarded(this, [this] {
+                if (findBar->indexCurrent)
+                    return;
+                BusyPointer busy;
+                findBar->search->setIndex(SearchIndex::read());
+                findBar->indexCurrent = true;
+            });
+        });
     }
 }
 

@@ -17,6 +17,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiSubWindow>
@@ -85,6 +86,7 @@ private slots:
 
     void narrowToSymbol();
     void typingAfterSymbolSearches();
+    void unreadableJournalIsSaidSo();
 
 private:
     JournalWindow *open();
@@ -639,6 +641,34 @@ void TestFindInJournal::typingAfterSymbolSearches()
     QTest::keyClicks(box(), QStringLiteral("rain"));
     QTRY_COMPARE(count()->text(), QStringLiteral("1 of 5 entries"));
     QCOMPARE(entryKeys(), QStringLiteral("~5"));
+}
+
+// The journal cannot be read for searching: the store's reason in a message when the
+// bar opens, then beside the box for each try; the tree stays whole.
+void TestFindInJournal::unreadableJournalIsSaidSo()
+{
+    open();
+    const QStringList full = treeLines();
+    QFile file(journal);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(QByteArray(8192, 'x'));
+    file.close();
+
+    child<QAction>("mnuFind")->trigger();
+    QTRY_COMPARE(fake->shown.size(), 1);
+    QCOMPARE(fake->shown.at(0).caption, QStringLiteral("Lune Dream"));
+    QVERIFY2(fake->shown.at(0).text.contains(QStringLiteral("not a database")),
+             qPrintable(fake->shown.at(0).text));
+    QVERIFY(bar()->isVisible());
+
+    QTest::keyClicks(box(), QStringLiteral("sea"));
+    QVERIFY2(count()->text().startsWith(QStringLiteral("The journal cannot be searched: ")),
+             qPrintable(count()->text()));
+    QCOMPARE(fake->shown.size(), 1);
+    QCOMPARE(treeLines(), full);
+    QTest::keyClick(box(), Qt::Key_Escape);
+    QCOMPARE(treeLines(), full);
+    QCOMPARE(count()->text(), QString());
 }
 
 QTEST_MAIN(TestFindInJournal)
