@@ -167,7 +167,7 @@ double typeKey(Window &w, char key)
     clock.start();
     QTest::keyClick(w.box, key);
     while (!shown)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     w.tree->viewport()->repaint();
     const double seconds = double(clock.nsecsElapsed()) / 1e9;
     QObject::disconnect(connection);

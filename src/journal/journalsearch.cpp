@@ -6,7 +6,7 @@
 #include <QThreadPool>
 
 #include <algorithm>
-#include <string>
+#include <cstring>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -35,52 +35,93 @@ constexpr std::size_t kRememberedResults = 32;
 // How many entries are searched between two looks at whether to stop.
 constexpr std::size_t kStopCheckEvery = 64;
 
-// A folded word looked for in many texts. Eight places are tried at once: where the
-// word's first and last units both fit, the rest is compared.
+// Whether word occurs in text, both of units T. Eight or sixteen places are tried at
+// once: where the word's first and last units both fit, the rest is compared.
+template<typename T>
+bool occursIn(const T *t, qsizetype n, const T *w, qsizetype m)
+{
+    if (m == 0)
+        return true;
+    if (n < m)
+        return false;
+    const T first = w[0];
+    const T last = w[m - 1];
+    const auto restFits = [&](qsizetype at) {
+        return m <= 2 || std::memcmp(t + at + 1, w + 1, std::size_t(m - 2) * sizeof(T)) == 0;
+    };
+    qsizetype i = 0;
+#ifdef __SSE2__
+    constexpr qsizetype lanes = 16 / qsizetype(sizeof(T));
+    __m128i firsts;
+    __m128i lasts;
+    if constexpr (sizeof(T) == 1) {
+        firsts = _mm_set1_epi8(char(first));
+        lasts = _mm_set1_epi8(char(last));
+    } else {
+        firsts = _mm_set1_epi16(short(first));
+        lasts = _mm_set1_epi16(short(last));
+    }
+    for (; i + m - 1 + lanes <= n; i += lanes) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(t + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(t + i + m - 1));
+        __m128i both;
+        if constexpr (sizeof(T) == 1)
+            both = _mm_and_si128(_mm_cmpeq_epi8(a, firsts), _mm_cmpeq_epi8(b, lasts));
+        else
+            both = _mm_and_si128(_mm_cmpeq_epi16(a, firsts), _mm_cmpeq_epi16(b, lasts));
+        // One bit per byte: a unit of T sets sizeof(T) bits.
+        unsigned mask = unsigned(_mm_movemask_epi8(both));
+        while (mask) {
+            const int lane = __builtin_ctz(mask) / int(sizeof(T));
+            if (restFits(i + lane))
+                return true;
+            mask &= ~(((1u << sizeof(T)) - 1) << (lane * int(sizeof(T))));
+        }
+    }
+#endif
+    for (; i + m <= n; ++i) {
+        if (t[i] == first && t[i + m - 1] == last && restFits(i))
+            return true;
+    }
+    return false;
+}
+
+// Folded text whose every unit is below 256 (most texts written in Latin script) is
+// kept one byte a unit: half the memory, and twice the units searched per step.
+bool fitsBytes(QStringView text)
+{
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x100; });
+}
+
+// A folded word looked for in many texts, in both forms.
 class Needle
 {
 public:
-    explicit Needle(const QString &word) : m_word(word) { }
+    explicit Needle(const QString &word)
+        : m_wide(word), m_fitsBytes(fitsBytes(word)), m_narrow(m_fitsBytes ? word.toLatin1() : QByteArray())
+    { }
 
-    bool foundIn(QStringView text) const
+    bool foundIn(const QByteArray &narrow, const QString &wide) const
     {
-        const qsizetype m = m_word.size();
-        if (m <= 1)
-            return m == 0 || text.indexOf(m_word.front()) >= 0;
-        const qsizetype n = text.size();
-        const char16_t *t = reinterpret_cast<const char16_t *>(text.utf16());
-        const char16_t *w = reinterpret_cast<const char16_t *>(m_word.utf16());
-        const char16_t first = w[0];
-        const char16_t last = w[m - 1];
-        const auto restFits = [&](qsizetype at) {
-            return std::char_traits<char16_t>::compare(t + at + 1, w + 1, std::size_t(m - 2)) == 0;
-        };
-        qsizetype i = 0;
-#ifdef __SSE2__
-        const __m128i firsts = _mm_set1_epi16(short(first));
-        const __m128i lasts = _mm_set1_epi16(short(last));
-        for (; i + m - 1 + 8 <= n; i += 8) {
-            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(t + i));
-            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(t + i + m - 1));
-            unsigned mask = unsigned(_mm_movemask_epi8(
-                _mm_and_si128(_mm_cmpeq_epi16(a, firsts), _mm_cmpeq_epi16(b, lasts))));
-            while (mask) {
-                const int lane = __builtin_ctz(mask) / 2;
-                if (restFits(i + lane))
-                    return true;
-                mask &= ~(3u << (lane * 2));
-            }
+        if (!wide.isNull()) {
+            if (m_wide.size() == 1)
+                return wide.indexOf(m_wide.front()) >= 0;
+            return occursIn(reinterpret_cast<const char16_t *>(wide.utf16()), wide.size(),
+                            reinterpret_cast<const char16_t *>(m_wide.utf16()), m_wide.size());
         }
-#endif
-        for (; i + m <= n; ++i) {
-            if (t[i] == first && t[i + m - 1] == last && restFits(i))
-                return true;
-        }
-        return false;
+        // A word with a unit beyond a byte is in no text that has none.
+        if (!m_fitsBytes)
+            return false;
+        if (m_narrow.size() == 1)
+            return std::memchr(narrow.constData(), m_narrow[0], std::size_t(narrow.size()));
+        return occursIn(reinterpret_cast<const uchar *>(narrow.constData()), narrow.size(),
+                        reinterpret_cast<const uchar *>(m_narrow.constData()), m_narrow.size());
     }
 
 private:
-    QString m_word;
+    QString m_wide;
+    bool m_fitsBytes;
+    QByteArray m_narrow;
 };
 
 } // namespace
@@ -165,10 +206,22 @@ SearchIndex::SearchIndex(const std::vector<JournalRecord> &entries)
         joined += r.name;
         joined += QLatin1Char('\n');
         joined += r.text;
-        m_items.push_back({r.id, foldedForSearch(joined)});
+        m_items.push_back(item(r.id, joined));
     }
     std::sort(m_items.begin(), m_items.end(),
               [](const Item &a, const Item &b) { return a.id < b.id; });
+}
+
+SearchIndex::Item SearchIndex::item(qint64 id, const QString &joined)
+{
+    Item made;
+    made.id = id;
+    const QString folded = foldedForSearch(joined);
+    if (fitsBytes(folded))
+        made.narrow = folded.toLatin1();
+    else
+        made.wide = folded;
+    return made;
 }
 
 SearchIndex SearchIndex::read(const QString &path)
@@ -185,7 +238,7 @@ bool SearchIndex::contains(qint64 id) const
 
 void SearchIndex::put(qint64 id, const QString &name, const QString &text)
 {
-    Item item{id, foldedForSearch(name + QLatin1Char('\n') + text)};
+    Item item = SearchIndex::item(id, name + QLatin1Char('\n') + text);
     const auto it = std::lower_bound(m_items.begin(), m_items.end(), id,
                                      [](const Item &i, qint64 v) { return i.id < v; });
     if (it != m_items.end() && it->id == id)
@@ -204,10 +257,10 @@ void SearchIndex::remove(qint64 id)
 
 namespace {
 
-bool holdsAll(const QString &folded, const std::vector<Needle> &needles)
+bool holdsAll(const QByteArray &narrow, const QString &wide, const std::vector<Needle> &needles)
 {
     for (const Needle &n : needles) {
-        if (!n.foundIn(folded))
+        if (!n.foundIn(narrow, wide))
             return false;
     }
     return true;
@@ -235,7 +288,7 @@ std::vector<qint64> SearchIndex::find(const QStringList &words, const std::vecto
         for (const Item &item : m_items) {
             if (stopNow())
                 break;
-            if (holdsAll(item.folded, needles))
+            if (holdsAll(item.narrow, item.wide, needles))
                 found.push_back(item.id);
         }
         return found;
@@ -249,7 +302,7 @@ std::vector<qint64> SearchIndex::find(const QStringList &words, const std::vecto
                               [](const Item &i, qint64 v) { return i.id < v; });
         if (it == m_items.end())
             break;
-        if (it->id == id && holdsAll(it->folded, needles))
+        if (it->id == id && holdsAll(it->narrow, it->wide, needles))
             found.push_back(id);
     }
     return found;

@@ -13,6 +13,7 @@
 
 #include "keywords/keywordmatcher.h"
 
+#include <QByteArray>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -70,9 +71,12 @@ private:
     {
         qint64 id = 0;
         // Name and text, folded, with a line feed between: no word holds white space,
-        // so none is found across the two.
-        QString folded;
+        // so none is found across the two. One byte a unit when every unit fits one
+        // (wide is then null), else as it is.
+        QByteArray narrow;
+        QString wide;
     };
+    static Item item(qint64 id, const QString &joined);
     std::vector<Item> m_items; // by id
 };
 

@@ -71,6 +71,8 @@ private slots:
     void find_data();
     void find();
     void findWithin();
+    void foundAtEveryPlace_data();
+    void foundAtEveryPlace();
 
     void hits_data();
     void hits();
@@ -194,6 +196,65 @@ void TestJournalSearch::findWithin()
     // Asked to stop: the search gives up.
     const Ids stopped = index.find(searchWords(QStringLiteral("e")), nullptr, [] { return true; });
     QVERIFY(stopped.size() < std::size_t(index.size()));
+}
+
+// A word at every place of texts of many lengths, in texts kept a byte a unit and in
+// texts that need two (an emoji in the name), and words that differ only at one end.
+void TestJournalSearch::foundAtEveryPlace_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("word");
+    QTest::newRow("bytes, one letter") << "Dream" << "q";
+    QTest::newRow("bytes, two letters") << "Dream" << "qz";
+    QTest::newRow("bytes, long word") << "Dream" << "quizzically";
+    QTest::newRow("wide, one letter") << "Dream 🌙" << "q";
+    QTest::newRow("wide, two letters") << "Dream 🌙" << "qz";
+    QTest::newRow("wide, long word") << "Dream 🌙" << "quizzically";
+    QTest::newRow("wide word, wide text") << "Dream 🌙" << "q🐍z";
+}
+
+void TestJournalSearch::foundAtEveryPlace()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, word);
+    const QString filler = QStringLiteral("abcdefghijklmnoprstuvwxy");
+    std::vector<JournalRecord> entries;
+    Ids expected;
+    qint64 id = 0;
+    for (int length = 0; length <= 70; ++length) {
+        QString base;
+        for (int i = 0; i < length; ++i)
+            base += filler[i % filler.size()];
+        for (int at = 0; at <= length; ++at) {
+            // The word itself, and near misses: its first, a middle or its last unit
+            // changed.
+            QString text = base;
+            text.insert(at, word);
+            entries.push_back(record(++id, name, text));
+            expected.push_back(id);
+            QString wrongFirst = word;
+            wrongFirst[0] = QLatin1Char('a');
+            text = base;
+            text.insert(at, wrongFirst);
+            entries.push_back(record(++id, name, text));
+            if (word.size() > 2) {
+                QString wrongMiddle = word;
+                wrongMiddle[word.size() / 2] = QLatin1Char('a');
+                text = base;
+                text.insert(at, wrongMiddle);
+                entries.push_back(record(++id, name, text));
+            }
+            if (word.size() > 1) {
+                QString wrongLast = word;
+                wrongLast[wrongLast.size() - 1] = QLatin1Char('a');
+                text = base;
+                text.insert(at, wrongLast);
+                entries.push_back(record(++id, name, text));
+            }
+        }
+    }
+    const SearchIndex index(entries);
+    QCOMPARE(index.find(searchWords(word)), expected);
 }
 
 void TestJournalSearch::hits_data()
