@@ -17,6 +17,7 @@
 #include "support/testhost.h"
 #include "journalsession.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -344,7 +345,7 @@ void TestJournalWindow::menus()
     QStringList titles;
     for (QAction *a : bar->actions())
         titles << a->text();
-    QCOMPARE(titles, (QStringList {"&File", "&Help"}));
+    QCOMPARE(titles, (QStringList {"&File", "&Journal", "&Help"}));
 
     auto items = [](QMenu *menu) {
         QStringList out;
@@ -360,6 +361,32 @@ void TestJournalWindow::menus()
              (QStringList {"mnuOnline=&Online Help", "mnuVisit=&Visit Us Online", "mnuHelpSep1=-",
                            "mnuUpdate=Check for Software &Update", "mnuHelpSep2=-",
                            "mnuAbout=&About Software"}));
+
+    // The journal's own tools, each with a shortcut of its own that no Alt mnemonic
+    // of the window and no editing key uses.
+    auto *journalMenu = child<QMenu>("mnuJournal");
+    QCOMPARE(items(journalMenu),
+             (QStringList {"mnuFind=&Find in Journal", "mnuSymbols=Dream &Symbols...",
+                           "mnuExport=&Export Journal...", "mnuJournalSep=-",
+                           "mnuBackup=&Back Up Journal...", "mnuRestore=&Restore Journal..."}));
+    QStringList shortcuts;
+    for (QAction *a : journalMenu->actions())
+        if (!a->isSeparator())
+            shortcuts << a->shortcut().toString();
+    QCOMPARE(shortcuts, (QStringList {"Ctrl+Shift+F", "Ctrl+Shift+Y", "Ctrl+Shift+E",
+                                      "Ctrl+Shift+B", "Ctrl+Shift+R"}));
+    QSet<QKeySequence> taken;
+    const auto all = m_window->findChildren<QAction *>();
+    for (QAction *a : all)
+        for (const QKeySequence &k : a->shortcuts())
+            QVERIFY2(!taken.contains(k), qPrintable(k.toString()));
+    for (QAction *a : all)
+        for (const QKeySequence &k : a->shortcuts())
+            taken.insert(k);
+    const auto buttons = m_window->findChildren<QAbstractButton *>();
+    for (QAbstractButton *b : buttons)
+        QVERIFY2(!taken.contains(b->shortcut()) || b->shortcut().isEmpty(),
+                 qPrintable(b->objectName()));
 }
 
 void TestJournalWindow::helpMenuAndLinkOpenPages_data()

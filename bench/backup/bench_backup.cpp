@@ -1,0 +1,112 @@
+// Back Up Journal and Restore Journal on the shared generated stores (10,000
+// entries of about 2 KB over 30 years, 1,000 keywords): the consistent copy of the
+// journal alone, the whole backup file, the check a restore runs first, and the
+// restore itself (dated copies of the previous stores included).
+//
+//   ./bench_backup --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
+
+#include "support/benchjournal.h"
+
+#include "journal/journalbackup.h"
+
+#include "data/backup.h"
+#include "data/store.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+using namespace lune;
+
+namespace {
+
+journal::StorePaths benchStores()
+{
+    const QDir dir(bench::benchStoreFolder());
+    return {dir.filePath(data::kJournalFile), dir.filePath(data::kKeywordsFile)};
+}
+
+QTemporaryDir &scratch()
+{
+    static QTemporaryDir dir;
+    return dir;
+}
+
+// One backup of the bench stores, made once.
+const QString &benchBackup()
+{
+    static const QString path = [] {
+        const QString p = scratch().filePath(QStringLiteral("bench.ldbackup"));
+        journal::writeBackup(benchStores(), p);
+        return p;
+    }();
+    return path;
+}
+
+void BM_CopyJournalStore(benchmark::State &state)
+{
+    const QString target = scratch().filePath(QStringLiteral("journal-copy.dll"));
+    for (auto _ : state) {
+        QFile::remove(target);
+        data::backupStore(benchStores().journal, target, data::kStorePassword);
+    }
+    state.counters["MB"] = double(QFileInfo(target).size()) / 1e6;
+}
+BENCHMARK(BM_CopyJournalStore)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_BackUp(benchmark::State &state)
+{
+    const QString target = scratch().filePath(QStringLiteral("each.ldbackup"));
+    for (auto _ : state)
+        journal::writeBackup(benchStores(), target);
+    state.counters["MB"] = double(QFileInfo(target).size()) / 1e6;
+}
+BENCHMARK(BM_BackUp)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_CheckBackup(benchmark::State &state)
+{
+    const QString backup = benchBackup();
+    for (auto _ : state)
+        journal::checkBackup(backup);
+}
+BENCHMARK(BM_CheckBackup)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// What Restore Journal runs once the user said Yes: the check, then the restore.
+void BM_CheckAndRestore(benchmark::State &state)
+{
+    const QString backup = benchBackup();
+    QTemporaryDir folder;
+    const journal::StorePaths stores{folder.filePath(data::kJournalFile),
+                                     folder.filePath(data::kKeywordsFile)};
+    for (auto _ : state) {
+        state.PauseTiming();
+        const QDir dir(folder.path());
+        for (const QString &name : dir.entryList(QDir::Files | QDir::Hidden))
+            QFile::remove(dir.filePath(name));
+        QFile::copy(benchStores().journal, stores.journal);
+        QFile::copy(benchStores().keywords, stores.keywords);
+        state.ResumeTiming();
+        journal::checkBackup(backup);
+        journal::restoreBackup(backup, stores, QDate(2026, 12, 12));
+    }
+}
+BENCHMARK(BM_CheckAndRestore)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchStores(); // generated before anything is timed
+    benchBackup();
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,575 @@
+#include "journalbackup.h"
+
+#include "data/backup.h"
+#include "data/error.h"
+#include "data/store.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QTemporaryDir>
+#include <QtEndian>
+
+#include <array>
+#include <vector>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace lune::journal {
+
+namespace {
+
+const QByteArray kMagic = QByteArrayLiteral("LuneDreamBackup\n");
+constexpr int kHashSize = 32;
+constexpr qint64 kChunk = 1 << 20;
+// A header never needs more; anything larger is not ours.
+constexpr quint32 kMaxStores = 16;
+constexpr int kMaxNameBytes = 255;
+
+const QString kRestoreMark = QStringLiteral(".restore-");
+const QString kKeptMark = QStringLiteral(".before-restore-");
+
+struct StoreSpec
+{
+    QString name;
+    data::StoreKind kind;
+    QString what; // "journal" / "keyword library", for messages
+};
+
+const std::array<StoreSpec, 2> &storeSpecs()
+{
+    // The order a backup lists them in.
+    static const std::array<StoreSpec, 2> specs{
+        StoreSpec{data::kJournalFile, data::StoreKind::Journal, QStringLiteral("journal")},
+        StoreSpec{data::kKeywordsFile, data::StoreKind::Keywords, QStringLiteral("keyword")}};
+    return specs;
+}
+
+QString pathOf(const StorePaths &stores, const QString &name)
+{
+    return name == data::kJournalFile ? stores.journal : stores.keywords;
+}
+
+[[noreturn]] void refuse(BackupProblem problem, const QString &reason)
+{
+    throw BackupRefused(problem, reason);
+}
+
+[[noreturn]] void damaged(const QString &detail)
+{
+    refuse(BackupProblem::Damaged, QStringLiteral("The backup is damaged: %1.").arg(detail));
+}
+
+QString systemError(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+[[noreturn]] void failFile(const QString &what, const QString &path, int error)
+{
+    throw std::runtime_error(
+        QStringLiteral("%1 (%2)\n%3").arg(what, systemError(error), path).toStdString());
+}
+
+QByteArray native(const QString &path)
+{
+    return QFile::encodeName(path);
+}
+
+void syncFolder(const QString &folder)
+{
+    const int fd = ::open(native(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The container
+
+struct Part
+{
+    QString name;
+    quint64 size = 0;
+    QByteArray sha256;
+    qint64 offset = 0;
+};
+
+template<typename T>
+QByteArray bigEndian(T value)
+{
+    QByteArray bytes(int(sizeof(T)), Qt::Uninitialized);
+    qToBigEndian(value, bytes.data());
+    return bytes;
+}
+
+QByteArray hashFile(const QString &path, quint64 *size)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        failFile(QStringLiteral("Cannot read the copy of the store"), path, EIO);
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!hash.addData(&file))
+        failFile(QStringLiteral("Cannot read the copy of the store"), path, EIO);
+    *size = quint64(file.size());
+    return hash.result();
+}
+
+// Reads exactly n bytes at the file's position, or refuses the backup as cut short.
+QByteArray readExactly(QFile &file, qint64 n)
+{
+    const QByteArray bytes = file.read(n);
+    if (bytes.size() != n)
+        damaged(QStringLiteral("it ends early"));
+    return bytes;
+}
+
+template<typename T>
+T readNumber(QFile &file)
+{
+    return qFromBigEndian<T>(readExactly(file, qint64(sizeof(T))).constData());
+}
+
+std::vector<Part> readHeader(QFile &file)
+{
+    if (file.read(kMagic.size()) != kMagic)
+        refuse(BackupProblem::NotABackup,
+               QStringLiteral("The file is not a Lune Dream backup."));
+    const quint32 version = readNumber<quint32>(file);
+    if (version > kBackupVersion)
+        refuse(BackupProblem::NewerFormat,
+               QStringLiteral("The backup was made by a newer version of Lune Dream "
+                              "(format %1); this version reads format %2.")
+                   .arg(version)
+                   .arg(kBackupVersion));
+    if (version != kBackupVersion)
+        damaged(QStringLiteral("its format number (%1) is unknown").arg(version));
+    const quint32 count = readNumber<quint32>(file);
+    if (count > kMaxStores)
+        damaged(QStringLiteral("its list of stores is unreadable"));
+    std::vector<Part> parts;
+    for (quint32 i = 0; i < count; ++i) {
+        Part part;
+        const quint16 length = readNumber<quint16>(file);
+        if (length == 0 || length > kMaxNameBytes)
+            damaged(QStringLiteral("its list of stores is unreadable"));
+        part.name = QString::fromUtf8(readExactly(file, length));
+        part.size = readNumber<quint64>(file);
+        part.sha256 = readExactly(file, kHashSize);
+        parts.push_back(part);
+    }
+    const qint64 headerEnd = file.pos();
+    const QByteArray headerHash = readExactly(file, kHashSize);
+    file.seek(0);
+    if (QCryptographicHash::hash(file.read(headerEnd), QCryptographicHash::Sha256) != headerHash)
+        damaged(QStringLiteral("its list of stores does not match its checksum"));
+
+    qint64 offset = headerEnd + kHashSize;
+    for (Part &part : parts) {
+        part.offset = offset;
+        if (part.size > quint64(file.size()) || offset + qint64(part.size) > file.size())
+            damaged(QStringLiteral("it ends early"));
+        offset += qint64(part.size);
+    }
+    if (offset != file.size())
+        damaged(QStringLiteral("it holds more than its stores"));
+    for (const StoreSpec &spec : storeSpecs()) {
+        int found = 0;
+        for (const Part &part : parts)
+            found += part.name == spec.name ? 1 : 0;
+        if (found != 1)
+            damaged(found == 0 ? QStringLiteral("it holds no copy of %1").arg(spec.name)
+                               : QStringLiteral("it holds %1 twice").arg(spec.name));
+    }
+    if (parts.size() != storeSpecs().size())
+        damaged(QStringLiteral("it holds stores this program does not know"));
+    return parts;
+}
+
+// Writes part's bytes to target (a new file), checks its checksum and syncs it.
+void extractPart(QFile &backup, const Part &part, const QString &target)
+{
+    const QByteArray out = native(target);
+    const int fd = ::open(out.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0)
+        failFile(QStringLiteral("Cannot write the restored store"), target, errno);
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    int error = 0;
+    if (!backup.seek(part.offset))
+        error = EIO;
+    for (quint64 left = part.size; left > 0 && error == 0;) {
+        const QByteArray chunk = backup.read(qint64(qMin<quint64>(left, kChunk)));
+        if (chunk.isEmpty()) {
+            ::close(fd);
+            damaged(QStringLiteral("it ends early"));
+        }
+        hash.addData(chunk);
+        left -= quint64(chunk.size());
+        for (qsizetype done = 0; done < chunk.size();) {
+            const ssize_t put = ::write(fd, chunk.constData() + done, std::size_t(chunk.size() - done));
+            if (put < 0) {
+                if (errno == EINTR)
+                    continue;
+                error = errno;
+                break;
+            }
+            done += put;
+        }
+    }
+    if (error == 0 && ::fsync(fd) != 0)
+        error = errno;
+    if (::close(fd) != 0 && error == 0)
+        error = errno;
+    if (error != 0)
+        failFile(QStringLiteral("Cannot write the restored store"), target, error);
+    if (hash.result() != part.sha256)
+        damaged(QStringLiteral("the copy of %1 does not match its checksum").arg(part.name));
+}
+
+void verifyCopy(const QString &path, const StoreSpec &spec)
+{
+    const data::StoreVerdict verdict = data::verifyStore(path, spec.kind, data::kStorePassword);
+    switch (verdict.check) {
+    case data::StoreCheck::Ok: return;
+    case data::StoreCheck::CannotOpen:
+        refuse(BackupProblem::CannotOpen,
+               QStringLiteral("The backup's copy of %1 was made with another key or cannot be "
+                              "opened: %2.")
+                   .arg(spec.name, verdict.detail));
+    case data::StoreCheck::Damaged:
+        damaged(QStringLiteral("the copy of %1 fails the integrity check (%2)")
+                    .arg(spec.name, verdict.detail));
+    case data::StoreCheck::LacksTable:
+        refuse(BackupProblem::LacksTable,
+               QStringLiteral("The backup lacks the %1 table: its copy of %2 has no %3.")
+                   .arg(spec.what, spec.name, verdict.detail));
+    }
+}
+
+// Opens backup, reads its header, writes each store to folder/<name><suffix> and
+// checks it. Returns the written paths by store name; removes them on refusal.
+std::vector<std::pair<QString, QString>> extractBackup(const QString &backup,
+                                                       const QString &folder,
+                                                       const QString &suffix)
+{
+    QFile file(backup);
+    if (!file.open(QIODevice::ReadOnly))
+        refuse(BackupProblem::NotABackup,
+               QStringLiteral("The backup cannot be read: %1.").arg(file.errorString()));
+    const std::vector<Part> parts = readHeader(file);
+    std::vector<std::pair<QString, QString>> written;
+    try {
+        for (const StoreSpec &spec : storeSpecs()) {
+            for (const Part &part : parts) {
+                if (part.name != spec.name)
+                    continue;
+                const QString target = folder + QLatin1Char('/') + spec.name + suffix;
+                written.emplace_back(spec.name, target);
+                extractPart(file, part, target);
+                verifyCopy(target, spec);
+            }
+        }
+    } catch (...) {
+        for (const auto &w : written)
+            QFile::remove(w.second);
+        throw;
+    }
+    return written;
+}
+
+// ---------------------------------------------------------------------------
+// Restoring
+
+bool processAlive(qint64 pid)
+{
+    return ::kill(pid_t(pid), 0) == 0 || errno == EPERM;
+}
+
+// Temporaries "<name>.restore-<pid>" of restores whose process is gone.
+void removeStaleRestores(const QString &folder)
+{
+    const QDir dir(folder);
+    const qint64 self = QCoreApplication::applicationPid();
+    for (const StoreSpec &spec : storeSpecs()) {
+        const QString prefix = spec.name + kRestoreMark;
+        const QStringList names
+            = dir.entryList({prefix + QLatin1Char('*')}, QDir::Files | QDir::Hidden | QDir::System);
+        for (const QString &name : names) {
+            bool ok = false;
+            const qint64 pid = name.mid(prefix.size()).toLongLong(&ok);
+            if (ok && pid > 0 && (pid == self || !processAlive(pid)))
+                QFile::remove(dir.filePath(name));
+        }
+    }
+}
+
+// Moves from to to unless to exists. False when it exists; throws on other errors.
+bool placeWithoutReplacing(const QString &from, const QString &to)
+{
+    const QByteArray a = native(from);
+    const QByteArray b = native(to);
+    if (::renameat2(AT_FDCWD, a.constData(), AT_FDCWD, b.constData(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno == EEXIST)
+        return false;
+    if (errno != EINVAL && errno != ENOSYS)
+        failFile(QStringLiteral("Cannot keep the previous store"), to, errno);
+    // File systems without the flag.
+    struct stat st;
+    if (::lstat(b.constData(), &st) == 0)
+        return false;
+    if (std::rename(a.constData(), b.constData()) != 0)
+        failFile(QStringLiteral("Cannot keep the previous store"), to, errno);
+    return true;
+}
+
+// Copies from into a new file at to (synced); false when to exists.
+bool copyWithoutReplacing(const QString &from, const QString &to)
+{
+    const QString temp = to + QStringLiteral(".tmp-") + QString::number(QCoreApplication::applicationPid());
+    QFile::remove(temp);
+    QFile in(from);
+    QFile out(temp);
+    if (!in.open(QIODevice::ReadOnly))
+        failFile(QStringLiteral("Cannot read the previous store"), from, EIO);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        failFile(QStringLiteral("Cannot keep the previous store"), temp, EIO);
+    while (!in.atEnd()) {
+        const QByteArray chunk = in.read(kChunk);
+        if (chunk.isEmpty() || out.write(chunk) != chunk.size()) {
+            out.close();
+            QFile::remove(temp);
+            failFile(QStringLiteral("Cannot keep the previous store"), temp, EIO);
+        }
+    }
+    out.flush();
+    const int synced = ::fsync(out.handle());
+    out.close();
+    if (synced != 0) {
+        QFile::remove(temp);
+        failFile(QStringLiteral("Cannot keep the previous store"), temp, errno);
+    }
+    const bool placed = placeWithoutReplacing(temp, to);
+    if (!placed)
+        QFile::remove(temp);
+    return placed;
+}
+
+// Keeps the store at path as "<path>.before-restore-<day>[-n]" and returns that name.
+// A hard link: the very bytes, at no cost, and the store's name is untouched until
+// the copy from the backup is renamed over it.
+QString keepPrevious(const QString &path, const QDate &today)
+{
+    const QString base = path + kKeptMark + today.toString(Qt::ISODate);
+    for (int n = 1;; ++n) {
+        const QString kept = n == 1 ? base : base + QStringLiteral("-%1").arg(n);
+        if (::link(native(path).constData(), native(kept).constData()) == 0)
+            return kept;
+        if (errno == EEXIST)
+            continue;
+        if (errno != EPERM && errno != ENOTSUP && errno != EXDEV && errno != EMLINK)
+            failFile(QStringLiteral("Cannot keep the previous store"), kept, errno);
+        // File systems without hard links.
+        if (copyWithoutReplacing(path, kept))
+            return kept;
+    }
+}
+
+// Settles the current store: opening it rolls back what a killed writer left half
+// done, so its kept copy is whole. A store that cannot be opened is kept as it is.
+void settleStore(const QString &path)
+{
+    try {
+        data::Connection settle(path, data::kStorePassword);
+    } catch (...) {
+    }
+}
+
+// A rollback journal still beside the store belongs to the store being replaced:
+// it goes with the kept copy, never under the new store.
+void moveRollbackJournal(const QString &path, const QString &kept)
+{
+    const QString journal = path + QStringLiteral("-journal");
+    if (!QFileInfo::exists(journal))
+        return;
+    if (kept.isEmpty() || !placeWithoutReplacing(journal, kept + QStringLiteral("-journal")))
+        failFile(QStringLiteral("Cannot move the rollback journal of the previous store aside"),
+                 journal, EEXIST);
+}
+
+void replaceWith(const QString &copy, const QString &path)
+{
+    if (std::rename(native(copy).constData(), native(path).constData()) != 0)
+        failFile(QStringLiteral("Cannot put the restored store in place"), path, errno);
+    syncFolder(QFileInfo(path).absolutePath());
+}
+
+} // namespace
+
+BackupRefused::BackupRefused(BackupProblem problem, const QString &reason)
+    : std::runtime_error(reason.toStdString()), m_problem(problem), m_reason(reason)
+{
+}
+
+QString backupFileName(const QDate &day)
+{
+    return QStringLiteral("Lune Dream Backup %1.%2").arg(day.toString(Qt::ISODate), kBackupSuffix);
+}
+
+StorePaths programStores()
+{
+    return {data::StorePath(data::kJournalFile), data::StorePath(data::kKeywordsFile)};
+}
+
+void writeBackup(const StorePaths &stores, const QString &target,
+                 const std::function<void()> &afterStep)
+{
+    // Chosen by mistake in the save dialog, the stores themselves would be replaced.
+    const QFileInfo targetInfo(target);
+    for (const QString &store : {stores.journal, stores.keywords}) {
+        const QFileInfo storeInfo(store);
+        if (targetInfo.absoluteFilePath() == storeInfo.absoluteFilePath()
+            || (targetInfo.exists() && targetInfo.canonicalFilePath() == storeInfo.canonicalFilePath()))
+            throw std::runtime_error(
+                QStringLiteral("A backup cannot be written over the store it backs up.\n%1")
+                    .arg(target)
+                    .toStdString());
+    }
+    QTemporaryDir work;
+    if (!work.isValid())
+        failFile(QStringLiteral("Cannot make a temporary folder for the backup"), work.path(), EIO);
+
+    std::vector<Part> parts;
+    std::vector<QString> copies;
+    data::BackupOptions options;
+    if (afterStep)
+        options.afterStep = [&afterStep](int, int) { afterStep(); };
+    for (const StoreSpec &spec : storeSpecs()) {
+        const QString copy = work.filePath(spec.name);
+        data::backupStore(pathOf(stores, spec.name), copy, data::kStorePassword, options);
+        const data::StoreVerdict verdict = data::verifyStore(copy, spec.kind, data::kStorePassword);
+        if (!verdict.ok())
+            throw data::DbError(QStringLiteral("The copy of %1 is not sound: %2")
+                                    .arg(spec.name, verdict.detail),
+                                pathOf(stores, spec.name));
+        Part part;
+        part.name = spec.name;
+        part.sha256 = hashFile(copy, &part.size);
+        parts.push_back(part);
+        copies.push_back(copy);
+    }
+
+    QByteArray header = kMagic;
+    header += bigEndian<quint32>(kBackupVersion);
+    header += bigEndian<quint32>(quint32(parts.size()));
+    for (const Part &part : parts) {
+        const QByteArray name = part.name.toUtf8();
+        header += bigEndian<quint16>(quint16(name.size()));
+        header += name;
+        header += bigEndian<quint64>(part.size);
+        header += part.sha256;
+    }
+    header += QCryptographicHash::hash(header, QCryptographicHash::Sha256);
+
+    QSaveFile out(target);
+    const auto fail = [&](const QString &why) {
+        out.cancelWriting();
+        throw std::runtime_error(
+            QStringLiteral("Cannot write the backup: %1\n%2").arg(why, target).toStdString());
+    };
+    if (!out.open(QIODevice::WriteOnly))
+        fail(out.errorString());
+    if (out.write(header) != header.size())
+        fail(out.errorString());
+    for (std::size_t i = 0; i < copies.size(); ++i) {
+        QFile in(copies[i]);
+        if (!in.open(QIODevice::ReadOnly))
+            fail(in.errorString());
+        quint64 written = 0;
+        while (!in.atEnd()) {
+            const QByteArray chunk = in.read(kChunk);
+            if (chunk.isEmpty() || out.write(chunk) != chunk.size())
+                fail(out.errorString());
+            written += quint64(chunk.size());
+        }
+        if (written != parts[i].size)
+            fail(QStringLiteral("the copy of %1 changed while it was written").arg(parts[i].name));
+    }
+    // Synced, then renamed over target.
+    if (!out.commit())
+        fail(out.errorString());
+}
+
+void checkBackup(const QString &backup)
+{
+    QTemporaryDir work;
+    if (!work.isValid())
+        failFile(QStringLiteral("Cannot make a temporary folder to check the backup"), work.path(),
+                 EIO);
+    extractBackup(backup, work.path(), QString());
+}
+
+RestoreResult restoreBackup(const QString &backup, const StorePaths &stores, const QDate &today,
+                            const std::function<void(RestoreStep)> &onStep)
+{
+    const auto step = [&onStep](RestoreStep s) {
+        if (onStep)
+            onStep(s);
+    };
+    const QString folder = QFileInfo(stores.journal).absolutePath();
+    removeStaleRestores(folder);
+
+    // 1. The backup's stores beside the current ones, under temporary names.
+    const QString suffix = kRestoreMark + QString::number(QCoreApplication::applicationPid());
+    const auto copies = extractBackup(backup, folder, suffix);
+    syncFolder(folder);
+    step(RestoreStep::CopiesWritten);
+
+    RestoreResult result;
+    try {
+        // 2. The current stores kept, each whole.
+        for (const StoreSpec &spec : storeSpecs()) {
+            const QString path = pathOf(stores, spec.name);
+            if (!QFileInfo::exists(path))
+                continue;
+            settleStore(path);
+            const QString kept = keepPrevious(path, today);
+            (spec.name == data::kJournalFile ? result.journalKept : result.keywordsKept) = kept;
+            moveRollbackJournal(path, kept);
+        }
+        syncFolder(folder);
+        step(RestoreStep::PreviousKept);
+
+        // 3. The keyword library first: the journal, the part a user sees, comes
+        //    last, so a restore whose journal shows is complete.
+        for (const auto &[name, copy] : copies) {
+            if (name != data::kKeywordsFile)
+                continue;
+            replaceWith(copy, stores.keywords);
+            step(RestoreStep::KeywordsPlaced);
+        }
+        for (const auto &[name, copy] : copies) {
+            if (name != data::kJournalFile)
+                continue;
+            replaceWith(copy, stores.journal);
+            step(RestoreStep::JournalPlaced);
+        }
+    } catch (...) {
+        for (const auto &c : copies)
+            QFile::remove(c.second);
+        throw;
+    }
+    return result;
+}
+
+} // namespace lune::journal

@@ -1,0 +1,618 @@
+// Backing up and restoring the journal and keyword library without windows: the
+// round trip, copies taken while entries are written, backups refused with their
+// reason and nothing replaced, the dated copies of the previous stores, and a
+// restore killed at any moment.
+
+#include "backupfixture.h"
+
+#include "journal/journalbackup.h"
+
+#include "data/backup.h"
+#include "data/keying.h"
+#include "data/schema.h"
+#include "data/statement.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <atomic>
+#include <thread>
+
+#include <csignal>
+#include <sqlcipher/sqlite3.h>
+
+using namespace lune;
+using namespace backupfixture;
+using journal::BackupProblem;
+
+Q_DECLARE_METATYPE(journal::BackupProblem)
+
+namespace {
+
+const QDate kToday(2026, 12, 12);
+
+struct Folder
+{
+    QTemporaryDir dir;
+    QString journal() const { return dir.filePath(data::kJournalFile); }
+    QString keywords() const { return dir.filePath(data::kKeywordsFile); }
+    journal::StorePaths stores() const { return {journal(), keywords()}; }
+};
+
+// A keyed journal store made with another password, or none (a plain SQLite file).
+void makeForeignStore(const QString &path, const QString &password)
+{
+    QFile::remove(path);
+    sqlite3 *db = nullptr;
+    if (password.isEmpty()) {
+        sqlite3_open(QFile::encodeName(path).constData(), &db);
+    } else {
+        db = data::openKeyed(path, password, data::OpenMode::Create);
+    }
+    for (const QString &sql : data::createStatements(data::StoreKind::Journal))
+        data::execute(db, sql);
+    sqlite3_close(db);
+}
+
+QString helperPath()
+{
+    return QString::fromLocal8Bit(qgetenv("LUNE_TEST_BINARY_DIR"))
+        + QStringLiteral("/tests/restore_crash_child");
+}
+
+} // namespace
+
+class TestJournalBackup : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void fileNameIsDated();
+    void roundTrip();
+    void writesDuringTheCopy();
+    void writerThreadDuringTheCopy();
+    void writesDuringTheBackup();
+    void refusedWithReason_data();
+    void refusedWithReason();
+    void verifyStoreReasons_data();
+    void verifyStoreReasons();
+    void failedBackupLeavesNothing();
+    void datedCopiesNeverOverwritten();
+    void rollbackJournalGoesWithTheKeptCopy();
+    void killedDuringRestore();
+};
+
+void TestJournalBackup::fileNameIsDated()
+{
+    QCOMPARE(journal::backupFileName(QDate(2026, 12, 12)),
+             QStringLiteral("Lune Dream Backup 2026-12-12.ldbackup"));
+    QCOMPARE(journal::backupFileName(QDate(2031, 1, 5)),
+             QStringLiteral("Lune Dream Backup 2031-01-05.ldbackup"));
+}
+
+void TestJournalBackup::roundTrip()
+{
+    Folder f;
+    makeJournal(f.journal(), 40, QStringLiteral("old"));
+    makeKeywords(f.keywords(), 30, QStringLiteral("old"));
+    const QStringList journalThen = journalRows(f.journal());
+    const QStringList keywordsThen = keywordRows(f.keywords());
+    const QString backup = f.dir.filePath(QStringLiteral("b.ldbackup"));
+    journal::writeBackup(f.stores(), backup);
+    journal::checkBackup(backup);
+
+    // The stores change after the backup.
+    makeJournal(f.journal(), 7, QStringLiteral("new"));
+    makeKeywords(f.keywords(), 3, QStringLiteral("new"));
+    const QByteArray journalNow = bytes(f.journal());
+    const QByteArray keywordsNow = bytes(f.keywords());
+
+    const journal::RestoreResult r = journal::restoreBackup(backup, f.stores(), kToday);
+    QCOMPARE(journalRows(f.journal()), journalThen);
+    QCOMPARE(keywordRows(f.keywords()), keywordsThen);
+    QCOMPARE(integrity(f.journal()), QStringLiteral("ok"));
+    QCOMPARE(integrity(f.keywords()), QStringLiteral("ok"));
+
+    // The stores it replaced are kept beside them, byte for byte.
+    QCOMPARE(r.journalKept, f.journal() + QStringLiteral(".before-restore-2026-12-12"));
+    QCOMPARE(r.keywordsKept, f.keywords() + QStringLiteral(".before-restore-2026-12-12"));
+    QCOMPARE(bytes(r.journalKept), journalNow);
+    QCOMPARE(bytes(r.keywordsKept), keywordsNow);
+    // No temporaries left.
+    const QStringList left = QDir(f.dir.path()).entryList(QDir::Files | QDir::Hidden);
+    QCOMPARE(left.size(), 5);
+}
+
+// The copy stepped a page at a time, with an entry written from another connection
+// between steps: the copy holds one committed state, the latest.
+void TestJournalBackup::writesDuringTheCopy()
+{
+    Folder f;
+    makeJournal(f.journal(), 300, QStringLiteral("w"), 400);
+    data::Connection writer(f.journal(), data::kStorePassword);
+    data::Statement insert(writer.handle(),
+                           QStringLiteral("INSERT INTO tblDreams (Year, Month, Day, JournalName, "
+                                          "JournalText) VALUES (2020, 1, 1, ?1, ?2)"));
+    int written = 0;
+    int steps = 0;
+    data::BackupOptions options;
+    options.pagesPerStep = 1;
+    options.afterStep = [&](int remaining, int total) {
+        QVERIFY(remaining < total);
+        ++steps;
+        if (steps % 3 == 0 && written < 25) {
+            insert.bind(1, QStringLiteral("written during the copy %1").arg(written));
+            insert.bind(2, QString(3000, QLatin1Char('x')));
+            insert.step();
+            insert.reset();
+            ++written;
+        }
+    };
+    const QString copy = f.dir.filePath(QStringLiteral("copy.dll"));
+    data::backupStore(f.journal(), copy, data::kStorePassword, options);
+    QCOMPARE(written, 25);
+    QVERIFY(steps > 100);
+    QCOMPARE(integrity(copy), QStringLiteral("ok"));
+    QCOMPARE(journalRows(copy), journalRows(f.journal()));
+    QCOMPARE(journalRows(copy).size(), 325);
+    QVERIFY(data::verifyStore(copy, data::StoreKind::Journal, data::kStorePassword).ok());
+}
+
+// Another thread writes pairs of entries, each pair in one transaction, while the
+// copy runs: the copy is sound and never holds half a pair.
+void TestJournalBackup::writerThreadDuringTheCopy()
+{
+    Folder f;
+    makeJournal(f.journal(), 200, QStringLiteral("t"), 400);
+    std::atomic<bool> stop{false};
+    std::atomic<int> pairs{0};
+    const QString path = f.journal();
+    std::thread writer([&] {
+        data::Connection c(path, data::kStorePassword);
+        sqlite3_busy_timeout(c.handle(), 5000);
+        while (!stop && pairs < 400) {
+            c.exec(QStringLiteral("BEGIN IMMEDIATE"));
+            for (int k = 0; k < 2; ++k)
+                c.exec(QStringLiteral("INSERT INTO tblDreams (Year, Month, Day, JournalName, "
+                                      "JournalText) VALUES (2021, 2, 3, 'pair %1', '%2')")
+                           .arg(pairs.load())
+                           .arg(QString(1500, QLatin1Char('p'))));
+            c.exec(QStringLiteral("COMMIT"));
+            ++pairs;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    const QString copy = f.dir.filePath(QStringLiteral("copy.dll"));
+    data::BackupOptions options;
+    options.pagesPerStep = 4;
+    try {
+        data::backupStore(path, copy, data::kStorePassword, options);
+    } catch (...) {
+        stop = true;
+        writer.join();
+        throw;
+    }
+    stop = true;
+    writer.join();
+    QVERIFY(pairs > 0);
+    QCOMPARE(integrity(copy), QStringLiteral("ok"));
+    const QStringList copied = journalRows(copy);
+    QVERIFY(copied.size() >= 200);
+    QCOMPARE((copied.size() - 200) % 2, 0);
+    // The rows it holds are the store's first rows, as they are in the store.
+    QCOMPARE(copied, journalRows(path).mid(0, copied.size()));
+}
+
+// The whole backup, with entries written between the copy's steps: the backup file
+// holds the latest committed journal and restores it.
+void TestJournalBackup::writesDuringTheBackup()
+{
+    Folder f;
+    makeJournal(f.journal(), 600, QStringLiteral("b"), 900);
+    makeKeywords(f.keywords(), 50, QStringLiteral("b"));
+    data::Connection writer(f.journal(), data::kStorePassword);
+    int written = 0;
+    const QString backup = f.dir.filePath(QStringLiteral("b.ldbackup"));
+    journal::writeBackup(f.stores(), backup, [&] {
+        if (written < 5) {
+            writer.exec(QStringLiteral("INSERT INTO tblDreams (Year, Month, Day, JournalName, "
+                                       "JournalText) VALUES (2022, 5, 6, 'during %1', 'x')")
+                            .arg(written));
+            ++written;
+        }
+    });
+    QCOMPARE(written, 5);
+    const QStringList expected = journalRows(f.journal());
+    QCOMPARE(expected.size(), 605);
+    journal::checkBackup(backup);
+
+    Folder other;
+    makeJournal(other.journal(), 2, QStringLiteral("other"));
+    makeKeywords(other.keywords(), 2, QStringLiteral("other"));
+    journal::restoreBackup(backup, other.stores(), kToday);
+    QCOMPARE(journalRows(other.journal()), expected);
+    QCOMPARE(keywordRows(other.keywords()), keywordRows(f.keywords()));
+}
+
+void TestJournalBackup::refusedWithReason_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<BackupProblem>("problem");
+    QTest::addColumn<QString>("reason");
+
+    QTest::newRow("byte flipped in the journal copy")
+        << "flip-journal" << BackupProblem::Damaged
+        << "The backup is damaged: the copy of Dreams.dll does not match its checksum.";
+    QTest::newRow("byte flipped in the keyword copy")
+        << "flip-keywords" << BackupProblem::Damaged
+        << "The backup is damaged: the copy of keywords.dll does not match its checksum.";
+    QTest::newRow("byte flipped in the list of stores")
+        << "flip-header" << BackupProblem::Damaged
+        << "The backup is damaged: its list of stores does not match its checksum.";
+    QTest::newRow("cut short") << "truncate" << BackupProblem::Damaged
+                               << "The backup is damaged: it ends early.";
+    QTest::newRow("cut in the header") << "truncate-header" << BackupProblem::Damaged
+                                       << "The backup is damaged: it ends early.";
+    QTest::newRow("bytes added") << "append" << BackupProblem::Damaged
+                                 << "The backup is damaged: it holds more than its stores.";
+    QTest::newRow("empty file") << "empty" << BackupProblem::NotABackup
+                                << "The file is not a Lune Dream backup.";
+    QTest::newRow("text file") << "text" << BackupProblem::NotABackup
+                               << "The file is not a Lune Dream backup.";
+    QTest::newRow("unkeyed SQLite file") << "unkeyed" << BackupProblem::NotABackup
+                                         << "The file is not a Lune Dream backup.";
+    QTest::newRow("a store itself") << "store" << BackupProblem::NotABackup
+                                    << "The file is not a Lune Dream backup.";
+    QTest::newRow("newer format") << "newer" << BackupProblem::NewerFormat
+                                  << "The backup was made by a newer version of Lune Dream";
+    QTest::newRow("copy made with another key")
+        << "other-key" << BackupProblem::CannotOpen
+        << "The backup's copy of Dreams.dll was made with another key or cannot be opened";
+    QTest::newRow("unkeyed copy") << "unkeyed-copy" << BackupProblem::CannotOpen
+                                  << "The backup's copy of Dreams.dll was made with another key";
+    QTest::newRow("copy without the journal table")
+        << "no-table" << BackupProblem::LacksTable
+        << "The backup lacks the journal table: its copy of Dreams.dll has no tblDreams.";
+    QTest::newRow("journal table without a column")
+        << "no-column" << BackupProblem::LacksTable
+        << "The backup lacks the journal table: its copy of Dreams.dll has no tblDreams.JournalText.";
+    QTest::newRow("keyword copy without its table")
+        << "no-keyword-table" << BackupProblem::LacksTable
+        << "The backup lacks the keyword table: its copy of keywords.dll has no tblKeywords.";
+    QTest::newRow("only the journal") << "one-store" << BackupProblem::Damaged
+                                      << "The backup is damaged: it holds no copy of keywords.dll.";
+    QTest::newRow("damaged copy inside") << "damaged-copy" << BackupProblem::Damaged
+                                         << "The backup is damaged: the copy of Dreams.dll fails";
+}
+
+void TestJournalBackup::refusedWithReason()
+{
+    QFETCH(QString, kind);
+    QFETCH(BackupProblem, problem);
+    QFETCH(QString, reason);
+
+    Folder f;
+    makeJournal(f.journal(), 60, QStringLiteral("current"), 500);
+    makeKeywords(f.keywords(), 20, QStringLiteral("current"));
+    QTemporaryDir elsewhere;
+    const QString good = elsewhere.filePath(QStringLiteral("good.ldbackup"));
+    {
+        Folder source;
+        makeJournal(source.journal(), 50, QStringLiteral("backed"), 500);
+        makeKeywords(source.keywords(), 10, QStringLiteral("backed"));
+        journal::writeBackup(source.stores(), good);
+    }
+    QByteArray data = bytes(good);
+    const QByteArray journalBytes = bytes(f.journal());
+    const QByteArray keywordBytes = bytes(f.keywords());
+    const QString scratch = elsewhere.filePath(QStringLiteral("scratch.dll"));
+    const auto fileOf = [&](const std::function<void(const QString &)> &make) {
+        QFile::remove(scratch);
+        make(scratch);
+        return bytes(scratch);
+    };
+
+    // The header's length: magic, version, count, two names with size and hash, hash.
+    const int headerSize = 16 + 4 + 4 + (2 + 10 + 8 + 32) + (2 + 12 + 8 + 32) + 32;
+    if (kind == QLatin1String("flip-journal")) {
+        data[headerSize + 5000] = char(data[headerSize + 5000] ^ 0x01);
+    } else if (kind == QLatin1String("flip-keywords")) {
+        data[data.size() - 100] = char(data[data.size() - 100] ^ 0x40);
+    } else if (kind == QLatin1String("flip-header")) {
+        data[16 + 4 + 4 + 2 + 10 + 3] = char(data[16 + 4 + 4 + 2 + 10 + 3] ^ 0x02);
+    } else if (kind == QLatin1String("truncate")) {
+        data.chop(4096);
+    } else if (kind == QLatin1String("truncate-header")) {
+        data.truncate(40);
+    } else if (kind == QLatin1String("append")) {
+        data += QByteArrayLiteral("more");
+    } else if (kind == QLatin1String("empty")) {
+        data.clear();
+    } else if (kind == QLatin1String("text")) {
+        data = QByteArrayLiteral("Dear diary,\nthis is not a backup.\n");
+    } else if (kind == QLatin1String("unkeyed")) {
+        data = fileOf([](const QString &p) { makeForeignStore(p, QString()); });
+    } else if (kind == QLatin1String("store")) {
+        data = journalBytes;
+    } else if (kind == QLatin1String("newer")) {
+        data = container({{data::kJournalFile, journalBytes}, {data::kKeywordsFile, keywordBytes}},
+                         2);
+    } else if (kind == QLatin1String("other-key") || kind == QLatin1String("unkeyed-copy")) {
+        const QString password = kind == QLatin1String("other-key") ? QStringLiteral("another key")
+                                                                    : QString();
+        data = container(
+            {{data::kJournalFile, fileOf([&](const QString &p) { makeForeignStore(p, password); })},
+             {data::kKeywordsFile, keywordBytes}});
+    } else if (kind == QLatin1String("no-table")) {
+        data = container({{data::kJournalFile, keywordBytes}, {data::kKeywordsFile, keywordBytes}});
+    } else if (kind == QLatin1String("no-column")) {
+        const QByteArray narrow = fileOf([](const QString &p) {
+            sqlite3 *db = data::openKeyed(p, data::kStorePassword, data::OpenMode::Create);
+            data::execute(db, QStringLiteral("CREATE TABLE tblDreams (Id INTEGER PRIMARY KEY, "
+                                             "Year, Month, Day, JournalName)"));
+            sqlite3_close(db);
+        });
+        data = container({{data::kJournalFile, narrow}, {data::kKeywordsFile, keywordBytes}});
+    } else if (kind == QLatin1String("no-keyword-table")) {
+        data = container({{data::kJournalFile, journalBytes}, {data::kKeywordsFile, journalBytes}});
+    } else if (kind == QLatin1String("one-store")) {
+        data = container({{data::kJournalFile, journalBytes}});
+    } else if (kind == QLatin1String("damaged-copy")) {
+        // A copy cut to its first pages, with a checksum that matches the cut copy.
+        data = container({{data::kJournalFile, journalBytes.left(journalBytes.size() / 2)},
+                          {data::kKeywordsFile, keywordBytes}});
+    }
+    const QString backup = elsewhere.filePath(QStringLiteral("candidate.ldbackup"));
+    QVERIFY(writeBytes(backup, data));
+    const auto before = snapshot(f.dir.path());
+
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        try {
+            if (attempt == 0)
+                journal::checkBackup(backup);
+            else
+                journal::restoreBackup(backup, f.stores(), kToday);
+            QFAIL("the backup was accepted");
+        } catch (const journal::BackupRefused &refused) {
+            QCOMPARE(refused.problem(), problem);
+            QVERIFY2(refused.reason().startsWith(reason), qPrintable(refused.reason()));
+        }
+        // Nothing replaced, kept or left behind.
+        QVERIFY(snapshot(f.dir.path()) == before);
+    }
+    QCOMPARE(bytes(backup), data);
+}
+
+void TestJournalBackup::verifyStoreReasons_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("check");
+    QTest::newRow("sound journal") << "journal" << int(data::StoreCheck::Ok);
+    QTest::newRow("missing file") << "missing" << int(data::StoreCheck::CannotOpen);
+    QTest::newRow("another key") << "other-key" << int(data::StoreCheck::CannotOpen);
+    QTest::newRow("text file") << "text" << int(data::StoreCheck::CannotOpen);
+    QTest::newRow("keyword store as a journal") << "keywords" << int(data::StoreCheck::LacksTable);
+    QTest::newRow("pages cut off") << "cut" << int(data::StoreCheck::Damaged);
+}
+
+void TestJournalBackup::verifyStoreReasons()
+{
+    QFETCH(QString, kind);
+    QFETCH(int, check);
+    Folder f;
+    makeJournal(f.journal(), 200, QStringLiteral("v"), 500);
+    makeKeywords(f.keywords(), 5, QStringLiteral("v"));
+    QString path = f.journal();
+    if (kind == QLatin1String("missing")) {
+        path = f.dir.filePath(QStringLiteral("none.dll"));
+    } else if (kind == QLatin1String("other-key")) {
+        path = f.dir.filePath(QStringLiteral("other.dll"));
+        makeForeignStore(path, QStringLiteral("another key"));
+    } else if (kind == QLatin1String("text")) {
+        path = f.dir.filePath(QStringLiteral("text.dll"));
+        QVERIFY(writeBytes(path, QByteArray(8192, 'a')));
+    } else if (kind == QLatin1String("keywords")) {
+        path = f.keywords();
+    } else if (kind == QLatin1String("cut")) {
+        QByteArray b = bytes(path);
+        QVERIFY(writeBytes(path, b.left(b.size() / 2)));
+    }
+    const QByteArray before = bytes(path);
+    const data::StoreVerdict v = data::verifyStore(path, data::StoreKind::Journal,
+                                                   data::kStorePassword);
+    QVERIFY2(int(v.check) == check, qPrintable(v.detail));
+    QCOMPARE(v.detail.isEmpty(), v.ok());
+    QCOMPARE(bytes(path), before);
+}
+
+// A backup that fails half way leaves nothing under the chosen name, and a file
+// already there stays as it was.
+void TestJournalBackup::failedBackupLeavesNothing()
+{
+    Folder f;
+    makeJournal(f.journal(), 10, QStringLiteral("x"));
+    QVERIFY(writeBytes(f.keywords(), QByteArrayLiteral("not a store")));
+    QTemporaryDir out;
+    const QString target = out.filePath(QStringLiteral("b.ldbackup"));
+    QVERIFY_THROWS_EXCEPTION(std::exception, journal::writeBackup(f.stores(), target));
+    QVERIFY(!QFileInfo::exists(target));
+    QVERIFY(writeBytes(target, QByteArrayLiteral("an older file")));
+    QVERIFY_THROWS_EXCEPTION(std::exception, journal::writeBackup(f.stores(), target));
+    QCOMPARE(bytes(target), QByteArrayLiteral("an older file"));
+    QCOMPARE(QDir(out.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+
+    // Never over a store, named directly or through a link.
+    makeKeywords(f.keywords(), 3, QStringLiteral("x"));
+    const QByteArray journalBytes = bytes(f.journal());
+    QVERIFY_THROWS_EXCEPTION(std::exception, journal::writeBackup(f.stores(), f.journal()));
+    const QString link = out.filePath(QStringLiteral("link.ldbackup"));
+    QVERIFY(QFile::link(f.journal(), link));
+    QVERIFY_THROWS_EXCEPTION(std::exception, journal::writeBackup(f.stores(), link));
+    QCOMPARE(bytes(f.journal()), journalBytes);
+    QCOMPARE(integrity(f.journal()), QStringLiteral("ok"));
+}
+
+void TestJournalBackup::datedCopiesNeverOverwritten()
+{
+    Folder f;
+    makeJournal(f.journal(), 3, QStringLiteral("first"));
+    makeKeywords(f.keywords(), 3, QStringLiteral("first"));
+    const QString backup = f.dir.filePath(QStringLiteral("b.ldbackup"));
+    journal::writeBackup(f.stores(), backup);
+    // Something already carries the first name.
+    const QString taken = f.journal() + QStringLiteral(".before-restore-2026-12-12");
+    QVERIFY(writeBytes(taken, QByteArrayLiteral("the user's own file")));
+
+    QStringList keptJournals;
+    QList<QByteArray> keptBytes;
+    for (int round = 0; round < 3; ++round) {
+        makeJournal(f.journal(), 4 + round, QStringLiteral("round%1").arg(round));
+        keptBytes << bytes(f.journal());
+        keptJournals << journal::restoreBackup(backup, f.stores(), kToday).journalKept;
+    }
+    QCOMPARE(keptJournals,
+             (QStringList{taken + QStringLiteral("-2"), taken + QStringLiteral("-3"),
+                          taken + QStringLiteral("-4")}));
+    QCOMPARE(bytes(taken), QByteArrayLiteral("the user's own file"));
+    for (int i = 0; i < 3; ++i)
+        QCOMPARE(bytes(keptJournals[i]), keptBytes[i]);
+    // Another day, another name.
+    const auto next = journal::restoreBackup(backup, f.stores(), kToday.addDays(1));
+    QCOMPARE(next.journalKept, f.journal() + QStringLiteral(".before-restore-2026-12-13"));
+}
+
+// A writer killed mid-transaction leaves a rollback journal beside the store: the
+// kept copy is the store as last committed, and the new store is not rolled back.
+void TestJournalBackup::rollbackJournalGoesWithTheKeptCopy()
+{
+    Folder f;
+    makeJournal(f.journal(), 5, QStringLiteral("committed"));
+    makeKeywords(f.keywords(), 3, QStringLiteral("k"));
+    const QStringList committed = journalRows(f.journal());
+    Folder source;
+    makeJournal(source.journal(), 9, QStringLiteral("restored"));
+    makeKeywords(source.keywords(), 2, QStringLiteral("restored"));
+    const QString backup = source.dir.filePath(QStringLiteral("b.ldbackup"));
+    journal::writeBackup(source.stores(), backup);
+
+    // A child writes half a transaction and is killed.
+    QProcess child;
+    child.start(helperPath(), {QStringLiteral("--half-write"), f.journal()});
+    QVERIFY(child.waitForStarted());
+    QVERIFY(child.waitForReadyRead(20000));
+    QCOMPARE(child.readLine().trimmed(), QByteArray("written"));
+    ::kill(pid_t(child.processId()), SIGKILL);
+    QVERIFY(child.waitForFinished());
+    QVERIFY(QFileInfo::exists(f.journal() + QStringLiteral("-journal")));
+
+    const auto r = journal::restoreBackup(backup, f.stores(), kToday);
+    QVERIFY(!QFileInfo::exists(f.journal() + QStringLiteral("-journal")));
+    QCOMPARE(journalRows(f.journal()), journalRows(source.journal()));
+    QCOMPARE(journalRows(r.journalKept), committed);
+    QCOMPARE(integrity(r.journalKept), QStringLiteral("ok"));
+}
+
+// A restore killed at any moment leaves each store whole: either the one it had or
+// the backup's. The next restore cleans up and completes.
+void TestJournalBackup::killedDuringRestore()
+{
+    QVERIFY2(QFile::exists(helperPath()), qPrintable(helperPath()));
+    Folder f;
+    QTemporaryDir originals;
+    const QString oldJournal = originals.filePath(QStringLiteral("old-journal"));
+    const QString oldKeywords = originals.filePath(QStringLiteral("old-keywords"));
+    makeJournal(oldJournal, 1500, QStringLiteral("old"), 2000);
+    makeKeywords(oldKeywords, 300, QStringLiteral("old"));
+    Folder source;
+    makeJournal(source.journal(), 1200, QStringLiteral("new"), 2000);
+    makeKeywords(source.keywords(), 200, QStringLiteral("new"));
+    const QString backup = originals.filePath(QStringLiteral("b.ldbackup"));
+    journal::writeBackup(source.stores(), backup);
+    const QStringList oldRows = journalRows(oldJournal);
+    const QStringList newRows = journalRows(source.journal());
+    const QStringList oldKeys = keywordRows(oldKeywords);
+    const QStringList newKeys = keywordRows(source.keywords());
+
+    const auto reset = [&] {
+        const QDir dir(f.dir.path());
+        for (const QString &name : dir.entryList(QDir::Files | QDir::Hidden))
+            QFile::remove(dir.filePath(name));
+        QFile::copy(oldJournal, f.journal());
+        QFile::copy(oldKeywords, f.keywords());
+    };
+    const auto runChild = [&](int step, int killAfterMs) {
+        QProcess child;
+        child.start(helperPath(), {backup, f.dir.path(), QString::number(step)});
+        if (!child.waitForStarted())
+            return -1;
+        if (killAfterMs >= 0) {
+            QTest::qSleep(killAfterMs);
+            ::kill(pid_t(child.processId()), SIGKILL);
+        }
+        child.waitForFinished(60000);
+        return child.exitStatus() == QProcess::CrashExit ? 1 : 0;
+    };
+
+    // How long a whole restore takes in the child.
+    reset();
+    QElapsedTimer clock;
+    clock.start();
+    QCOMPARE(runChild(-1, -1), 0);
+    const int whole = int(clock.elapsed());
+    QCOMPARE(journalRows(f.journal()), newRows);
+
+    int sawOld = 0;
+    int sawNew = 0;
+    int sawMixed = 0;
+    // Stopped at each step, then killed after times spread over a whole restore.
+    QList<QPair<int, int>> rounds;
+    for (int step = 0; step < 4; ++step)
+        rounds.append({step, -1});
+    for (int i = 0; i <= 24; ++i)
+        rounds.append({-1, whole * i / 16});
+    for (const auto &[step, ms] : rounds) {
+        reset();
+        const int crashed = runChild(step, ms);
+        if (step >= 0)
+            QCOMPARE(crashed, 1);
+        const QString where = QStringLiteral("step %1, %2 ms").arg(step).arg(ms);
+        QVERIFY2(!QFileInfo::exists(f.journal() + QStringLiteral("-journal")), qPrintable(where));
+        QCOMPARE(integrity(f.journal()), QStringLiteral("ok"));
+        QCOMPARE(integrity(f.keywords()), QStringLiteral("ok"));
+        const QStringList j = journalRows(f.journal());
+        const QStringList k = keywordRows(f.keywords());
+        QVERIFY2(j == oldRows || j == newRows, qPrintable(where));
+        QVERIFY2(k == oldKeys || k == newKeys, qPrintable(where));
+        // Keywords go first: a new journal comes with the new library.
+        QVERIFY2(j == oldRows || k == newKeys, qPrintable(where));
+        if (j == newRows) {
+            ++sawNew;
+            // The journal it replaced is kept.
+            QCOMPARE(journalRows(f.journal() + QStringLiteral(".before-restore-2026-12-12")),
+                     oldRows);
+        } else if (k == newKeys) {
+            ++sawMixed;
+        } else {
+            ++sawOld;
+        }
+        // Restoring again completes it and leaves no temporaries.
+        const auto r = journal::restoreBackup(backup, f.stores(), kToday);
+        QCOMPARE(journalRows(f.journal()), newRows);
+        QCOMPARE(keywordRows(f.keywords()), newKeys);
+        QVERIFY(!r.journalKept.isEmpty());
+        const QStringList temporaries = QDir(f.dir.path()).entryList(
+            {QStringLiteral("*.restore-*"), QStringLiteral("*.tmp-*")}, QDir::Files | QDir::Hidden);
+        QVERIFY2(temporaries.isEmpty(), qPrintable(temporaries.join(QLatin1Char(' '))));
+    }
+    // The kills landed on both sides.
+    QVERIFY(sawOld > 0);
+    QVERIFY(sawNew > 0);
+    qInfo("restore %d ms; old %d, between %d, new %d", whole, sawOld, sawMixed, sawNew);
+}
+
+QTEST_GUILESS_MAIN(TestJournalBackup)
+#include "tst_journalbackup.moc"
