@@ -32,6 +32,7 @@ FindBar::FindBar(QWidget *parent) : QWidget(parent)
     txtFind = new QLineEdit(this);
     txtFind->setObjectName(QStringLiteral("txtFind"));
     txtFind->setPlaceholderText(kFindPlaceholder);
+    txtFind->setAccessibleName(kFindPlaceholder);
     // No clear button of its own: beside the close button it would look like one.
     txtFind->installEventFilter(this);
     connect(txtFind, &QLineEdit::textChanged, this, [this](const QString &text) {
@@ -88,10 +89,14 @@ void FindBar::setCount(const QString &text)
 
 bool FindBar::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == txtFind && event->type() == QEvent::KeyPress
-        && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
-        emit closeRequested();
-        return true;
+    if (watched == txtFind && event->type() == QEvent::KeyPress) {
+        switch (static_cast<QKeyEvent *>(event)->key()) {
+        case Qt::Key_Escape: emit closeRequested(); return true;
+        case Qt::Key_Down:
+        case Qt::Key_Return:
+        case Qt::Key_Enter: emit treeRequested(); return true;
+        default: break;
+        }
     }
     return QWidget::eventFilter(watched, event);
 }

@@ -68,6 +68,8 @@ signals:
     // The box's text, typed or cleared by the user.
     void textEdited(const QString &text);
     void closeRequested();
+    // Down or Enter in the box: on to the entries found.
+    void treeRequested();
     // A narrowed tree (or the whole tree again) is shown for the box's text.
     void resultShown(const QString &query);
 

@@ -74,6 +74,8 @@ QWidget *JournalWindow::buildFindBar()
             [this](const QString &text) { guarded(this, [this, text] { findTextEdited(text); }); });
     connect(findBar, &FindBar::closeRequested, this,
             [this] { guarded(this, [this] { endNarrowing(true); }); });
+    connect(findBar, &FindBar::treeRequested, this,
+            [this] { tvDreams->setFocus(Qt::TabFocusReason); });
     connect(findBar->search, &JournalSearch::found, this, [this](const SearchResult &result) {
         guarded(this, [this, result] { showFindResult(result); });
     });

@@ -247,6 +247,12 @@ void TestFindInJournal::barOpensFocusedAndSelects()
     action->trigger();
     QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(box()));
     QCOMPARE(box()->selectedText(), QStringLiteral("sea"));
+
+    // Down goes on to the tree; the keys there move through the entries found.
+    QTest::keyClick(box(), Qt::Key_Down);
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(tree()));
+    QCOMPARE(box()->text(), QStringLiteral("sea"));
+    QVERIFY(bar()->isVisible());
     QVERIFY(fake->shown.isEmpty());
 }
 
