@@ -372,6 +372,8 @@ void JournalWindow::buildControls()
                         cmdNav};
     for (std::size_t i = 1; i < std::size(order); ++i)
         setTabOrder(order[i - 1], order[i]);
+
+    treeColumn->insertWidget(treeColumn->indexOf(tvDreams), buildFindBar());
 }
 
 // ---------------------------------------------------------------------------
@@ -466,6 +468,7 @@ void JournalWindow::LoadJournalTree(bool sortByDate)
     auto show = [&] {
         m_tree->setNodes(std::move(nodes));
         tvDreams->expand(m_tree->index(0, 0));
+        findTreeRebuilt();
     };
     try {
         readJournalTree(sortByDate, nodes);
@@ -764,6 +767,7 @@ bool JournalWindow::storeEntry()
 
     m_entry.showStored(id, fields, current);
     markEditorLoaded();
+    findEntryStored(id, fields);
     guarded(this, [this] { LoadJournalTree(m_sortByDate); });
     const QString key = entryKey(id);
     selectFromCode(key, true);
@@ -815,6 +819,7 @@ void JournalWindow::cmdDelete_Click()
     EnableEditor(false);
     ClearEditor();
     m_entry.lock();
+    findEntryDeleted(entryIdOfKey(key));
     guarded(this, [this] { LoadJournalTree(m_sortByDate); });
     const QString surviving = nearestSurvivingKey(
         monthKey, yearKey, [this](const QString &k) { return node(k).isValid(); });

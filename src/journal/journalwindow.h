@@ -3,6 +3,7 @@
 // with its tree of entries and the editor of one entry.
 
 #include "journalentry.h"
+#include "journalsearch.h"
 #include "journaltreemodel.h"
 
 #include "shell/programwindow.h"
@@ -191,7 +192,21 @@ private:
     // The text changed since it was loaded (typed, pasted or set by code).
     bool m_textTouched = false;
 
-    // Find in Journal.
+    // Find in Journal (journalfind.cpp). The bar above the tree keeps the search's state.
+    class FindBar *findBar = nullptr;
+    QWidget *buildFindBar();
+    void findTextEdited(const QString &text);
+    void showFindResult(const journal::SearchResult &result);
+    // Narrows the tree to entryIds, keeping the editor's node selected when shown.
+    void narrowTree(QSet<qint64> entryIds);
+    // The whole tree again, the editor's node selected; closeBar hides the bar too.
+    void endNarrowing(bool closeBar);
+    // Marks the hits in the editor's text when its entry is in the narrowed tree.
+    void markFindHits();
+    // After the tree is rebuilt, an entry stored or an entry deleted.
+    void findTreeRebuilt();
+    void findEntryStored(const QString &id, const journal::StoredFields &fields);
+    void findEntryDeleted(const QString &id);
 
     // Dream Symbols.
     // The symbols window, made on first use and kept (hidden when closed) until
