@@ -127,6 +127,9 @@ void JournalWindow::mnuRestore_Click()
 
     cmdCancel_Click();
     lvKeywords->clear();
+    // A search or a symbol's entries were of the journal that was replaced.
+    if (findBar)
+        endNarrowing(true);
     guarded(this, [this] { LoadJournalTree(SortByDate()); });
 
     QStringList kept;

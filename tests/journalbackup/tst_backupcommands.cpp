@@ -50,6 +50,7 @@ private slots:
     void backUpAsksAboutUnsavedChanges_data();
     void backUpAsksAboutUnsavedChanges();
     void restoreRebuildsTheTree();
+    void restoreEndsANarrowedTree();
     void restoreAnsweredNoChangesNothing();
     void refusalNamesTheReason_data();
     void refusalNamesTheReason();
@@ -269,6 +270,19 @@ void TestBackupCommands::restoreRebuildsTheTree()
     QCOMPARE(m_window->findChild<QLineEdit *>(QStringLiteral("txtJournalName"))->text(),
              QStringLiteral("backed <dream> & 3"));
     QCOMPARE(data::KeywordRecordset()->RecordCount(), 2);
+}
+
+// A tree narrowed to one symbol's entries showed entries of the journal replaced.
+void TestBackupCommands::restoreEndsANarrowedTree()
+{
+    open();
+    m_window->narrowToSymbol(QStringLiteral("dream"), {2});
+    QCOMPARE(entryTexts().size(), 1);
+    fake->fileNames.push_back(backupPath);
+    fake->answers.push_back(MsgAnswer::Yes);
+    trigger("mnuRestore");
+    QCOMPARE(entryTexts().size(), 5);
+    QVERIFY(!m_window->findChild<QLineEdit *>(QStringLiteral("txtFind"))->isVisible());
 }
 
 void TestBackupCommands::restoreAnsweredNoChangesNothing()
