@@ -7,16 +7,14 @@
 #include "data/store.h"
 #include "platform/guard.h"
 #include "platform/platform.h"
+#include "shell/privatemodule.h"
 
 #include <QCloseEvent>
-#include <QCoreApplication>
 #include <QDateEdit>
-#include <QDir>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeySequence>
 #include <QLabel>
-#include <QLibrary>
 #include <QLocale>
 #include <QProgressBar>
 #include <QPushButton>
@@ -56,31 +54,14 @@ const SymbolChartLibrary *symbolChartLibrary(QString *why)
     LoadedCharts &state = loadedCharts();
     if (!state.tried) {
         state.tried = true;
-        // Beside the program in a build (tests and benchmarks run from folders
-        // beside bin/); in the private library folder when installed.
-        const QString here = QCoreApplication::applicationDirPath();
-        const QStringList places = {here, here + QStringLiteral("/../bin"),
-                                    here + QStringLiteral("/" LUNE_PRIVATE_LIBS)};
-        QStringList problems;
-        for (const QString &place : places) {
-            QLibrary library(QDir(place).filePath(QStringLiteral("lune_charts")));
-            if (!library.load()) {
-                problems << library.errorString();
-                continue;
-            }
-            auto entry = reinterpret_cast<SymbolChartLibraryEntry>(
-                library.resolve(kSymbolChartLibraryEntry));
-            const SymbolChartLibrary *table = entry ? entry() : nullptr;
-            if (table && table->version == kSymbolChartLibraryVersion) {
-                state.library = table; // stays loaded for the rest of the run
-                break;
-            }
-            problems << QStringLiteral("%1: not the chart library this program needs")
-                            .arg(library.fileName());
-            library.unload();
-        }
-        if (!state.library)
-            state.why = problems.join(QStringLiteral("; "));
+        const SymbolChartLibrary *table = nullptr;
+        const auto accept = [&table](ModuleEntry entry) {
+            table = reinterpret_cast<SymbolChartLibraryEntry>(entry)();
+            return table && table->version == kSymbolChartLibraryVersion;
+        };
+        if (loadPrivateModule(QStringLiteral("lune_charts"), kSymbolChartLibraryEntry, accept,
+                              &state.why))
+            state.library = table;
     }
     if (!state.library && why)
         *why = state.why;

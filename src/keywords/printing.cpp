@@ -3,10 +3,8 @@
 #include "printlibrary.h"
 
 #include "platform/platform.h"
+#include "shell/privatemodule.h"
 
-#include <QCoreApplication>
-#include <QDir>
-#include <QLibrary>
 #include <QLocale>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -37,31 +35,16 @@ const PrintLibrary *printLibrary(QString *why)
     Loaded &state = loaded();
     if (!state.tried) {
         state.tried = true;
-        // Beside the program in a build (tests and benchmarks run from folders
-        // beside bin/); in the private library folder when installed.
-        const QString here = QCoreApplication::applicationDirPath();
-        const QStringList places = {here, here + QStringLiteral("/../bin"),
-                                    here + QStringLiteral("/" LUNE_PRIVATE_LIBS)};
-        QStringList problems;
-        for (const QString &place : places) {
-            QLibrary library(QDir(place).filePath(QStringLiteral("lune_print")));
-            if (!library.load()) {
-                problems << library.errorString();
-                continue;
-            }
-            auto entry = reinterpret_cast<PrintLibraryEntry>(library.resolve(kPrintLibraryEntry));
-            const PrintLibrary *table = entry ? entry() : nullptr;
-            if (table && table->version == kPrintLibraryVersion) {
-                state.library = table; // stays loaded for the rest of the run
-                break;
-            }
-            problems << QStringLiteral("%1: not the print library this program needs")
-                            .arg(library.fileName());
-            library.unload();
-        }
-        if (!state.library)
-            state.why = QStringLiteral("Printing is not available: %1")
-                            .arg(problems.join(QStringLiteral("; ")));
+        const PrintLibrary *table = nullptr;
+        QString problems;
+        const auto accept = [&table](ModuleEntry entry) {
+            table = reinterpret_cast<PrintLibraryEntry>(entry)();
+            return table && table->version == kPrintLibraryVersion;
+        };
+        if (loadPrivateModule(QStringLiteral("lune_print"), kPrintLibraryEntry, accept, &problems))
+            state.library = table;
+        else
+            state.why = QStringLiteral("Printing is not available: %1").arg(problems);
     }
     if (!state.library && why)
         *why = state.why;
