@@ -9,6 +9,7 @@
 
 #include "support/benchjournal.h"
 #include "support/fakeplatform.h"
+#include "support/benchwindow.h"
 #include "support/testhost.h"
 
 #include "data/store.h"
@@ -113,17 +114,6 @@ BENCHMARK(Search_WholeIndex)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 // ---------------------------------------------------------------------------
 // In the window.
 
-TestHost &host()
-{
-    static TestHost *h = [] {
-        auto *made = new TestHost;
-        made->area.resize(1280, 900);
-        made->area.show();
-        return made;
-    }();
-    return *h;
-}
-
 struct Window
 {
     JournalWindow *window = nullptr;
@@ -136,7 +126,7 @@ Window &openWindow()
 {
     static Window w = [] {
         data::setProgramFolder(bench::benchStoreFolder());
-        host();
+        bench::benchHost();
         Window made;
         made.window = ProgramWindows::instance<JournalWindow>(kJournalWindowName);
         made.window->showWindow();
@@ -253,12 +243,5 @@ BENCHMARK(NarrowModel_AllEntries)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    QApplication app(argc, argv);
-    FakePlatform *fake = FakePlatform::install();
-    fake->settings.insert(kReminderSettingKey, reminderValue(fake->todayDate));
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    ProgramWindows::unload(kJournalWindowName);
-    benchmark::Shutdown();
-    return 0;
+    return bench::runWindowBenchmarks(argc, argv);
 }

@@ -7,6 +7,7 @@
 
 #include "support/benchjournal.h"
 #include "support/fakeplatform.h"
+#include "support/benchwindow.h"
 #include "support/testhost.h"
 
 #include "data/schema.h"
@@ -90,21 +91,10 @@ void ReadEntries(benchmark::State &state)
 }
 BENCHMARK(ReadEntries)->Unit(benchmark::kMillisecond);
 
-TestHost &host()
-{
-    static TestHost *h = [] {
-        auto *made = new TestHost;
-        made->area.resize(1280, 900);
-        made->area.show();
-        return made;
-    }();
-    return *h;
-}
-
 JournalWindow *journalWindow()
 {
     data::setProgramFolder(bench::benchStoreFolder());
-    host().setWelcomeVisible(false);
+    bench::benchHost().setWelcomeVisible(false);
     if (auto *w = qobject_cast<JournalWindow *>(ProgramWindows::find(kJournalWindowName)))
         return w;
     auto *w = ProgramWindows::instance<JournalWindow>(kJournalWindowName);
@@ -165,13 +155,5 @@ BENCHMARK(OpenSymbolsWindow_FilledList)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    QApplication app(argc, argv);
-    FakePlatform *fake = FakePlatform::install();
-    fake->settings.insert(kReminderSettingKey, reminderValue(fake->todayDate));
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    ProgramWindows::unload(kJournalWindowName);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    benchmark::Shutdown();
-    return 0;
+    return bench::runWindowBenchmarks(argc, argv);
 }
