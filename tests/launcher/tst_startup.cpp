@@ -1,6 +1,6 @@
 // Start-up against the real platform: the reminder's date reaches the settings
 // store only once the event loop runs, and is there even if the program is
-// killed right after the launcher shows.
+// killed right after the launcher shows; the store engine is not loaded by then.
 #include "platform/qtplatform.h"
 #include "shell/reminder.h"
 
@@ -95,6 +95,10 @@ private slots:
         QVERIFY(program.waitForStarted(10000));
         QVERIFY(program.waitForReadyRead(30000));
         QCOMPARE(QString::fromUtf8(program.readLine()).trimmed(), QStringLiteral("shown"));
+        // The store engine and libcrypto are loaded when a store is first opened, not
+        // before the launcher shows.
+        QVERIFY(program.canReadLine() || program.waitForReadyRead(10000));
+        QCOMPARE(QString::fromUtf8(program.readLine()).trimmed(), QStringLiteral("engine: not mapped"));
         program.kill(); // SIGKILL: nothing runs on the way out
         QVERIFY(program.waitForFinished(10000));
 
