@@ -88,7 +88,8 @@ struct RestoreResult
 };
 
 // Replaces both stores with the backup's copies. The backup is checked first
-// (BackupRefused: nothing changed). Then, in the stores' folder:
+// (BackupRefused: nothing changed). A store that is a symbolic link is replaced where
+// the link leads, and the link stays. Then, in each store's folder:
 // 1. both copies are written under temporary names, synced and checked again;
 // 2. each current store is kept beside it as "<name>.before-restore-<today>" (with
 //    "-2", "-3"... when taken; never overwritten), as a hard link where the file

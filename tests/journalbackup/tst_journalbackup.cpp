@@ -83,6 +83,7 @@ private slots:
     void failedBackupLeavesNothing();
     void datedCopiesNeverOverwritten();
     void rollbackJournalGoesWithTheKeptCopy();
+    void linkedStoresRestoredWhereTheyLead();
     void killedDuringRestore();
 };
 
@@ -514,6 +515,39 @@ void TestJournalBackup::rollbackJournalGoesWithTheKeptCopy()
     QCOMPARE(journalRows(f.journal()), journalRows(source.journal()));
     QCOMPARE(journalRows(r.journalKept), committed);
     QCOMPARE(integrity(r.journalKept), QStringLiteral("ok"));
+}
+
+// Dreams.dll a symbolic link to the journal in another folder (a synced one, say):
+// the restore changes the journal the link leads to and the link stays; the kept
+// copy holds the previous journal's bytes, not a link to the file just replaced.
+void TestJournalBackup::linkedStoresRestoredWhereTheyLead()
+{
+    Folder f;
+    QTemporaryDir elsewhere;
+    const QString realJournal = elsewhere.filePath(QStringLiteral("my journal.db"));
+    makeJournal(realJournal, 6, QStringLiteral("mine"));
+    QVERIFY(QFile::link(realJournal, f.journal()));
+    makeKeywords(f.keywords(), 3, QStringLiteral("k"));
+    const QByteArray previous = bytes(realJournal);
+    Folder source;
+    makeJournal(source.journal(), 9, QStringLiteral("restored"));
+    makeKeywords(source.keywords(), 2, QStringLiteral("restored"));
+    const QString backup = source.dir.filePath(QStringLiteral("b.ldbackup"));
+    journal::writeBackup(source.stores(), backup);
+
+    const auto r = journal::restoreBackup(backup, f.stores(), kToday);
+    QVERIFY(QFileInfo(f.journal()).isSymLink());
+    QCOMPARE(QFileInfo(f.journal()).symLinkTarget(), realJournal);
+    QCOMPARE(journalRows(realJournal), journalRows(source.journal()));
+    QCOMPARE(keywordRows(f.keywords()), keywordRows(source.keywords()));
+    QVERIFY(!r.journalKept.isEmpty());
+    QVERIFY(!QFileInfo(r.journalKept).isSymLink());
+    QCOMPARE(bytes(r.journalKept), previous);
+    // Nothing of the restore left behind in either folder.
+    for (const QString &folder : {f.dir.path(), elsewhere.path()}) {
+        for (const QString &name : QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System))
+            QVERIFY2(!name.contains(QStringLiteral(".restore-")), qPrintable(name));
+    }
 }
 
 // A restore killed at any moment leaves each store whole: either the one it had or
