@@ -115,6 +115,7 @@ private slots:
     void dateRangeSelects_data();
     void dateRangeSelects();
     void progressPerEntry();
+    void storedNumbersOutOfRangeKeepDateOrder();
 
     void pdfPagesAndText_data();
     void pdfPagesAndText();
@@ -366,6 +367,31 @@ void TestJournalExport::dateRangeSelects()
         const qsizetype found = md.indexOf(name, at);
         QVERIFY2(found > at, qPrintable(name));
         at = found;
+    }
+}
+
+// Rows written by other programs may hold a month or day out of range; the entry is
+// shown on the nearest real date, and the export keeps date order by that date.
+void TestJournalExport::storedNumbersOutOfRangeKeepDateOrder()
+{
+    journalfixture::makeJournal(m_journal,
+                                {{1, 2011, 12, 5, QStringLiteral("Fifth"), QStringLiteral("a")},
+                                 {2, 2011, 13, 1, QStringLiteral("First"), QStringLiteral("b")},
+                                 {3, 2011, 2, 31, QStringLiteral("Last of February"), QStringLiteral("c")},
+                                 {4, 2011, 2, 20, QStringLiteral("Twentieth"), QStringLiteral("d")}});
+    const QString target = m_dir->filePath(QStringLiteral("order.txt"));
+    journal::ExportOptions options;
+    options.format = ExportFormat::PlainText;
+    QCOMPARE(journal::exportJournal(m_journal, m_keywords, {}, target, options), 4);
+    const QString txt = QString::fromUtf8(readFile(target));
+    qsizetype at = 0;
+    for (const QString &line : {QStringLiteral("Twentieth\nSunday, February 20, 2011"),
+                                QStringLiteral("Last of February\nMonday, February 28, 2011"),
+                                QStringLiteral("First\nThursday, December 1, 2011"),
+                                QStringLiteral("Fifth\nMonday, December 5, 2011")}) {
+        const qsizetype found = txt.indexOf(line, at);
+        QVERIFY2(found >= at, qPrintable(line + QStringLiteral(" in\n") + txt));
+        at = found + 1;
     }
 }
 
