@@ -454,8 +454,9 @@ bool writePdf(TargetFile &file, const std::vector<ExportEntry> &entries,
                                      QMarginsF(20, 20, 20, 15), QPageLayout::Millimeter));
 
     const int total = int(entries.size());
-    // Pages are known once the text is laid out; until then count one per entry.
-    int steps = total * 2;
+    // Laying out is the first half, one step per entry; drawing the pages, known only
+    // then, the second half, so that the bar never moves back.
+    const int steps = total * 2;
 
     // The page number sits at the foot of each page, below the text.
     const qreal footer = writer.logicalDpiY() * 0.35;
@@ -504,7 +505,6 @@ bool writePdf(TargetFile &file, const std::vector<ExportEntry> &entries,
         cursor->endEditBlock();
         finishPart();
     }
-    steps = total + pages;
 
     QPainter painter;
     if (!painter.begin(&writer))
@@ -533,7 +533,7 @@ bool writePdf(TargetFile &file, const std::vector<ExportEntry> &entries,
             painter.drawText(QRectF(0, page.height(), page.width(), footer),
                              Qt::AlignHCenter | Qt::AlignBottom,
                              QStringLiteral("%1 / %2").arg(number).arg(pages));
-            if (progress && !progress(total + number, steps)) {
+            if (progress && !progress(total + int(qint64(number) * total / pages), steps)) {
                 painter.end();
                 return false;
             }

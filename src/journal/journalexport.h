@@ -51,8 +51,8 @@ struct ExportOptions
     int pdfPartLength = 1000000;
 };
 
-// Told how far the export has come (done of total steps: one per entry, and for a PDF
-// one per page as well); returns false to cancel it.
+// Told how far the export has come (done of total steps: one per entry; for a PDF
+// twice as many, the second half for its pages); returns false to cancel it.
 using ExportProgress = std::function<bool(int done, int total)>;
 
 // A failed export, with a description the user can act on.

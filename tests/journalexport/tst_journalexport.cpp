@@ -116,6 +116,7 @@ private slots:
     void dateRangeSelects();
     void progressPerEntry();
     void storedNumbersOutOfRangeKeepDateOrder();
+    void pdfProgressNeverGoesBack();
 
     void pdfPagesAndText_data();
     void pdfPagesAndText();
@@ -411,6 +412,36 @@ void TestJournalExport::progressPerEntry()
     QCOMPARE(calls, expected);
 }
 
+// Long entries make more pages than entries: the bar must still only move forward
+// and end full.
+void TestJournalExport::pdfProgressNeverGoesBack()
+{
+    QString longText;
+    for (int i = 0; i < 600; ++i)
+        longText += QStringLiteral("Line %1 of a long dream about the sea.\n").arg(i);
+    journalfixture::makeJournal(m_journal, {{1, 2011, 3, 7, QStringLiteral("Long"), longText},
+                                            {2, 2011, 3, 8, QStringLiteral("Longer"), longText}});
+    QList<QPair<int, int>> calls;
+    journal::ExportOptions options;
+    options.format = ExportFormat::Pdf;
+    const QString target = m_dir->filePath(QStringLiteral("p.pdf"));
+    QCOMPARE(journal::exportJournal(m_journal, m_keywords, {}, target, options,
+                                    [&calls](int done, int total) {
+                                        calls.append({done, total});
+                                        return true;
+                                    }),
+             2);
+    QVERIFY(calls.size() > 2);
+    double last = 0;
+    for (const auto &[done, total] : calls) {
+        QVERIFY(total > 0 && done <= total);
+        const double share = double(done) / total;
+        QVERIFY2(share >= last, qPrintable(QStringLiteral("%1 of %2 after %3").arg(done).arg(total).arg(last)));
+        last = share;
+    }
+    QCOMPARE(calls.last().first, calls.last().second);
+}
+
 void TestJournalExport::pdfPagesAndText_data()
 {
     QTest::addColumn<int>("partLength");
@@ -451,9 +482,11 @@ void TestJournalExport::pdfPagesAndText()
 
     const int pages = pdfPages(target);
     QVERIFY2(pages >= leastPages, qPrintable(QString::number(pages)));
-    // One step per entry, then one per page; the last step is the last page.
+    // One call per entry, then one per page; the pages fill the second half of the
+    // steps, and the last page ends it.
     QCOMPARE(calls.size(), 44 + pages);
-    QCOMPARE(calls.last(), qMakePair(44 + pages, 44 + pages));
+    QCOMPARE(calls.at(43), qMakePair(44, 88));
+    QCOMPARE(calls.last(), qMakePair(88, 88));
 
     const QString text = pdfText(target);
     // Every entry, in date order. (A heading pushed to the next page is also drawn,
