@@ -459,9 +459,13 @@ void writeBackup(const StorePaths &stores, const QString &target,
                     .arg(target)
                     .toStdString());
     }
-    QTemporaryDir work;
+    // The copies are made beside the backup, on the disk the user chose: the system's
+    // temporary folder may be small, full or unusable.
+    QTemporaryDir work(targetInfo.absolutePath() + QStringLiteral("/.lune-backup-XXXXXX"));
     if (!work.isValid())
-        failFile(QStringLiteral("Cannot make a temporary folder for the backup"), work.path(), EIO);
+        throw std::runtime_error(QStringLiteral("Cannot write the backup: %1\n%2")
+                                     .arg(work.errorString(), target)
+                                     .toStdString());
 
     std::vector<Part> parts;
     std::vector<QString> copies;

@@ -59,8 +59,8 @@ private:
     QString m_reason;
 };
 
-// Writes a backup of both stores to target, through a temporary file renamed into
-// place once complete and on disk: a failed backup leaves nothing under target's
+// Writes a backup of both stores to target, from copies made in a temporary folder
+// beside it, through a temporary file renamed into place once complete and on disk: a failed backup leaves nothing under target's
 // name (and an existing file there as it was). Each copy is checked before it goes
 // in. afterStep, when set, runs between the online backup's steps (tests write to
 // the store there). Throws DbError, or std::runtime_error naming target.

@@ -84,6 +84,7 @@ private slots:
     void datedCopiesNeverOverwritten();
     void rollbackJournalGoesWithTheKeptCopy();
     void linkedStoresRestoredWhereTheyLead();
+    void backupNeedsNoTemporaryFolder();
     void killedDuringRestore();
 };
 
@@ -548,6 +549,39 @@ void TestJournalBackup::linkedStoresRestoredWhereTheyLead()
         for (const QString &name : QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System))
             QVERIFY2(!name.contains(QStringLiteral(".restore-")), qPrintable(name));
     }
+}
+
+// The copies are made on the disk the user chose, not in the system's temporary
+// folder, which may be small, full or unusable.
+void TestJournalBackup::backupNeedsNoTemporaryFolder()
+{
+    Folder f;
+    makeJournal(f.journal(), 12, QStringLiteral("t"));
+    makeKeywords(f.keywords(), 4, QStringLiteral("t"));
+    QTemporaryDir out;
+    const QString target = out.filePath(QStringLiteral("b.ldbackup"));
+    const QByteArray tmpdir = qgetenv("TMPDIR");
+    // A file where the temporary folder should be: nothing can be made in it.
+    QTemporaryDir other;
+    const QString notAFolder = other.filePath(QStringLiteral("tmp"));
+    QVERIFY(writeBytes(notAFolder, QByteArrayLiteral("a file")));
+    qputenv("TMPDIR", QFile::encodeName(notAFolder));
+    bool written = false;
+    QString why;
+    try {
+        journal::writeBackup(f.stores(), target);
+        written = true;
+    } catch (const std::exception &e) {
+        why = QString::fromUtf8(e.what());
+    }
+    if (tmpdir.isNull())
+        qunsetenv("TMPDIR");
+    else
+        qputenv("TMPDIR", tmpdir);
+    QVERIFY2(written, qPrintable(why));
+    journal::checkBackup(target);
+    QCOMPARE(QDir(out.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{QStringLiteral("b.ldbackup")});
 }
 
 // A restore killed at any moment leaves each store whole: either the one it had or
