@@ -1,6 +1,7 @@
 #include "journalwindow.h"
 
 #include "journalbackup.h"
+#include "symbolswindow.h"
 
 #include "data/store.h"
 #include "keywords/busypointer.h"
@@ -110,7 +111,11 @@ void JournalWindow::mnuRestore_Click()
 
     journal::RestoreResult result;
     const journal::StorePaths stores = journal::programStores();
-    // Every connection of the program to the stores goes before they are replaced.
+    // Every connection of the program to the stores goes before they are replaced,
+    // a symbols count's too.
+    const bool recountSymbols = m_symbolsWindow && m_symbolsWindow->isVisible();
+    if (m_symbolsWindow)
+        m_symbolsWindow->cancelCount();
     data::ResetProgramRecordsets();
     try {
         BusyPointer busy;
@@ -131,6 +136,9 @@ void JournalWindow::mnuRestore_Click()
     if (findBar)
         endNarrowing(true);
     guarded(this, [this] { LoadJournalTree(SortByDate()); });
+    // Its list and the entries a double-click narrows to were of the journal replaced.
+    if (recountSymbols)
+        guarded(this, [this] { m_symbolsWindow->count(); });
 
     QStringList kept;
     for (const QString &k : {result.journalKept, result.keywordsKept}) {

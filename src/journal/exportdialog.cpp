@@ -55,6 +55,24 @@ QString documentsFolder()
     return folder;
 }
 
+// The program's own stores, by their real files: an export written over one would
+// replace it (a store reached through a link, too).
+bool isProgramStore(const QString &target)
+{
+    const QFileInfo chosen(target);
+    const QString chosenPath = chosen.exists() ? chosen.canonicalFilePath() : chosen.absoluteFilePath();
+    for (const QString &name : {data::kJournalFile, data::kKeywordsFile, data::kDictionaryFile}) {
+        const data::StoreFolders folders = data::CurrentStoreFolders();
+        for (const QString &folder : {folders.user, folders.content}) {
+            const QFileInfo store(QDir(folder).filePath(name));
+            if (store.absoluteFilePath() == chosen.absoluteFilePath()
+                || (store.exists() && store.canonicalFilePath() == chosenPath))
+                return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 QString exportNoEntriesMessage(const QDate &from, const QDate &to)
@@ -198,6 +216,7 @@ void exportJournalCommand(QWidget *parent, bool unsavedChanges)
         showInfo(parent, kExportEmptyJournal);
         return;
     }
+    journal::sortByDate(records);
 
     ExportDialog dialog(parent, records.front().date, records.back().date, unsavedChanges);
     if (dialog.exec() != QDialog::Accepted)
@@ -233,6 +252,11 @@ void exportJournalCommand(QWidget *parent, bool unsavedChanges)
                          MsgIcon::Exclamation))
             return;
     }
+
+    if (isProgramStore(target))
+        throw journal::ExportError(
+            QStringLiteral("Cannot write %1: it holds Lune Dream's own data. Choose another name.")
+                .arg(QDir::toNativeSeparators(target)));
 
     const int count = int(records.size());
     std::vector<journal::ExportEntry> entries;

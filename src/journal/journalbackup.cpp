@@ -256,11 +256,10 @@ void verifyCopy(const QString &path, const StoreSpec &spec)
     }
 }
 
-// Opens backup, reads its header, writes each store to folder/<name><suffix> and
-// checks it. Returns the written paths by store name; removes them on refusal.
-std::vector<std::pair<QString, QString>> extractBackup(const QString &backup,
-                                                       const QString &folder,
-                                                       const QString &suffix)
+// Opens backup, reads its header, writes each store to targetOf(its name) and checks
+// it. Returns the written paths by store name; removes them on refusal.
+std::vector<std::pair<QString, QString>> extractBackup(
+    const QString &backup, const std::function<QString(const QString &)> &targetOf)
 {
     QFile file(backup);
     if (!file.open(QIODevice::ReadOnly))
@@ -273,7 +272,7 @@ std::vector<std::pair<QString, QString>> extractBackup(const QString &backup,
             for (const Part &part : parts) {
                 if (part.name != spec.name)
                     continue;
-                const QString target = folder + QLatin1Char('/') + spec.name + suffix;
+                const QString target = targetOf(spec.name);
                 written.emplace_back(spec.name, target);
                 extractPart(file, part, target);
                 verifyCopy(target, spec);
@@ -295,13 +294,14 @@ bool processAlive(qint64 pid)
     return ::kill(pid_t(pid), 0) == 0 || errno == EPERM;
 }
 
-// Temporaries "<name>.restore-<pid>" of restores whose process is gone.
-void removeStaleRestores(const QString &folder)
+// Temporaries "<store>.restore-<pid>" of restores whose process is gone.
+void removeStaleRestores(const StorePaths &stores)
 {
-    const QDir dir(folder);
     const qint64 self = QCoreApplication::applicationPid();
-    for (const StoreSpec &spec : storeSpecs()) {
-        const QString prefix = spec.name + kRestoreMark;
+    for (const QString &store : {stores.journal, stores.keywords}) {
+        const QFileInfo info(store);
+        const QDir dir = info.absoluteDir();
+        const QString prefix = info.fileName() + kRestoreMark;
         const QStringList names
             = dir.entryList({prefix + QLatin1Char('*')}, QDir::Files | QDir::Hidden | QDir::System);
         for (const QString &name : names) {
@@ -311,6 +311,20 @@ void removeStaleRestores(const QString &folder)
                 QFile::remove(dir.filePath(name));
         }
     }
+}
+
+// A store reached through a symbolic link (a journal kept in a synced folder, say) is
+// restored where the link leads: the link stays, and the kept copy holds the store's
+// bytes, not a second link to a file the restore is about to change.
+QString realStore(const QString &path)
+{
+    const QFileInfo info(path);
+    if (info.isSymLink()) {
+        const QString target = info.canonicalFilePath();
+        if (!target.isEmpty())
+            return target;
+    }
+    return path;
 }
 
 // Moves from to to unless to exists. False when it exists; throws on other errors.
@@ -445,9 +459,13 @@ void writeBackup(const StorePaths &stores, const QString &target,
                     .arg(target)
                     .toStdString());
     }
-    QTemporaryDir work;
+    // The copies are made beside the backup, on the disk the user chose: the system's
+    // temporary folder may be small, full or unusable.
+    QTemporaryDir work(targetInfo.absolutePath() + QStringLiteral("/.lune-backup-XXXXXX"));
     if (!work.isValid())
-        failFile(QStringLiteral("Cannot make a temporary folder for the backup"), work.path(), EIO);
+        throw std::runtime_error(QStringLiteral("Cannot write the backup: %1\n%2")
+                                     .arg(work.errorString(), target)
+                                     .toStdString());
 
     std::vector<Part> parts;
     std::vector<QString> copies;
@@ -516,23 +534,31 @@ void checkBackup(const QString &backup)
     if (!work.isValid())
         failFile(QStringLiteral("Cannot make a temporary folder to check the backup"), work.path(),
                  EIO);
-    extractBackup(backup, work.path(), QString());
+    extractBackup(backup, [&work](const QString &name) { return work.filePath(name); });
 }
 
-RestoreResult restoreBackup(const QString &backup, const StorePaths &stores, const QDate &today,
+RestoreResult restoreBackup(const QString &backup, const StorePaths &linked, const QDate &today,
                             const std::function<void(RestoreStep)> &onStep)
 {
     const auto step = [&onStep](RestoreStep s) {
         if (onStep)
             onStep(s);
     };
-    const QString folder = QFileInfo(stores.journal).absolutePath();
-    removeStaleRestores(folder);
+    const StorePaths stores{realStore(linked.journal), realStore(linked.keywords)};
+    const QStringList folders{QFileInfo(stores.journal).absolutePath(),
+                              QFileInfo(stores.keywords).absolutePath()};
+    const auto syncFolders = [&folders] {
+        for (const QString &folder : folders)
+            syncFolder(folder);
+    };
+    removeStaleRestores(stores);
 
     // 1. The backup's stores beside the current ones, under temporary names.
     const QString suffix = kRestoreMark + QString::number(QCoreApplication::applicationPid());
-    const auto copies = extractBackup(backup, folder, suffix);
-    syncFolder(folder);
+    const auto copies = extractBackup(backup, [&stores, &suffix](const QString &name) {
+        return pathOf(stores, name) + suffix;
+    });
+    syncFolders();
     step(RestoreStep::CopiesWritten);
 
     RestoreResult result;
@@ -547,7 +573,7 @@ RestoreResult restoreBackup(const QString &backup, const StorePaths &stores, con
             (spec.name == data::kJournalFile ? result.journalKept : result.keywordsKept) = kept;
             moveRollbackJournal(path, kept);
         }
-        syncFolder(folder);
+        syncFolders();
         step(RestoreStep::PreviousKept);
 
         // 3. The keyword library first: the journal, the part a user sees, comes

@@ -59,8 +59,8 @@ private:
     QString m_reason;
 };
 
-// Writes a backup of both stores to target, through a temporary file renamed into
-// place once complete and on disk: a failed backup leaves nothing under target's
+// Writes a backup of both stores to target, from copies made in a temporary folder
+// beside it, through a temporary file renamed into place once complete and on disk: a failed backup leaves nothing under target's
 // name (and an existing file there as it was). Each copy is checked before it goes
 // in. afterStep, when set, runs between the online backup's steps (tests write to
 // the store there). Throws DbError, or std::runtime_error naming target.
@@ -88,7 +88,8 @@ struct RestoreResult
 };
 
 // Replaces both stores with the backup's copies. The backup is checked first
-// (BackupRefused: nothing changed). Then, in the stores' folder:
+// (BackupRefused: nothing changed). A store that is a symbolic link is replaced where
+// the link leads, and the link stays. Then, in each store's folder:
 // 1. both copies are written under temporary names, synced and checked again;
 // 2. each current store is kept beside it as "<name>.before-restore-<today>" (with
 //    "-2", "-3"... when taken; never overwritten), as a hard link where the file

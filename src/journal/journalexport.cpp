@@ -19,6 +19,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
+#include <algorithm>
 #include <memory>
 
 namespace lune::journal {
@@ -453,8 +454,9 @@ bool writePdf(TargetFile &file, const std::vector<ExportEntry> &entries,
                                      QMarginsF(20, 20, 20, 15), QPageLayout::Millimeter));
 
     const int total = int(entries.size());
-    // Pages are known once the text is laid out; until then count one per entry.
-    int steps = total * 2;
+    // Laying out is the first half, one step per entry; drawing the pages, known only
+    // then, the second half, so that the bar never moves back.
+    const int steps = total * 2;
 
     // The page number sits at the foot of each page, below the text.
     const qreal footer = writer.logicalDpiY() * 0.35;
@@ -503,7 +505,6 @@ bool writePdf(TargetFile &file, const std::vector<ExportEntry> &entries,
         cursor->endEditBlock();
         finishPart();
     }
-    steps = total + pages;
 
     QPainter painter;
     if (!painter.begin(&writer))
@@ -532,7 +533,7 @@ bool writePdf(TargetFile &file, const std::vector<ExportEntry> &entries,
             painter.drawText(QRectF(0, page.height(), page.width(), footer),
                              Qt::AlignHCenter | Qt::AlignBottom,
                              QStringLiteral("%1 / %2").arg(number).arg(pages));
-            if (progress && !progress(total + number, steps)) {
+            if (progress && !progress(total + int(qint64(number) * total / pages), steps)) {
                 painter.end();
                 return false;
             }
@@ -582,6 +583,12 @@ std::vector<LibraryEntry> readExportLibrary(const QString &path)
     for (keywords::LibraryKeyword &k : keywords::readLibrary(*library))
         out.push_back({std::move(k.keyword), std::move(k.description)});
     return out;
+}
+
+void sortByDate(std::vector<JournalRecord> &records)
+{
+    std::stable_sort(records.begin(), records.end(),
+                     [](const JournalRecord &a, const JournalRecord &b) { return a.date < b.date; });
 }
 
 std::vector<ExportEntry> withSymbols(std::vector<JournalRecord> records,
@@ -650,6 +657,7 @@ int exportJournal(const QString &journalPath, const QString &keywordsPath, const
     std::vector<JournalRecord> records = readJournalEntries(journalPath, range);
     if (records.empty())
         return 0;
+    sortByDate(records);
     const int count = int(records.size());
     const std::vector<ExportEntry> entries = options.includeSymbols
         ? withSymbols(std::move(records), readExportLibrary(keywordsPath))

@@ -51,8 +51,8 @@ struct ExportOptions
     int pdfPartLength = 1000000;
 };
 
-// Told how far the export has come (done of total steps: one per entry, and for a PDF
-// one per page as well); returns false to cancel it.
+// Told how far the export has come (done of total steps: one per entry; for a PDF
+// twice as many, the second half for its pages); returns false to cancel it.
 using ExportProgress = std::function<bool(int done, int total)>;
 
 // A failed export, with a description the user can act on.
@@ -76,6 +76,11 @@ struct LibraryEntry
     QString meaning;
 };
 std::vector<LibraryEntry> readExportLibrary(const QString &path);
+
+// Puts records in the order of their dates as shown, keeping the store's order within
+// a day. The store orders by the numbers stored, and a row written by another program
+// may hold a month or day out of range, shown on the nearest real date.
+void sortByDate(std::vector<JournalRecord> &records);
 
 // Each record with the library keywords found in its text (the analysis's whole-word,
 // case-ignoring rule), in library order.

@@ -83,6 +83,8 @@ private slots:
     void failedBackupLeavesNothing();
     void datedCopiesNeverOverwritten();
     void rollbackJournalGoesWithTheKeptCopy();
+    void linkedStoresRestoredWhereTheyLead();
+    void backupNeedsNoTemporaryFolder();
     void killedDuringRestore();
 };
 
@@ -514,6 +516,72 @@ void TestJournalBackup::rollbackJournalGoesWithTheKeptCopy()
     QCOMPARE(journalRows(f.journal()), journalRows(source.journal()));
     QCOMPARE(journalRows(r.journalKept), committed);
     QCOMPARE(integrity(r.journalKept), QStringLiteral("ok"));
+}
+
+// Dreams.dll a symbolic link to the journal in another folder (a synced one, say):
+// the restore changes the journal the link leads to and the link stays; the kept
+// copy holds the previous journal's bytes, not a link to the file just replaced.
+void TestJournalBackup::linkedStoresRestoredWhereTheyLead()
+{
+    Folder f;
+    QTemporaryDir elsewhere;
+    const QString realJournal = elsewhere.filePath(QStringLiteral("my journal.db"));
+    makeJournal(realJournal, 6, QStringLiteral("mine"));
+    QVERIFY(QFile::link(realJournal, f.journal()));
+    makeKeywords(f.keywords(), 3, QStringLiteral("k"));
+    const QByteArray previous = bytes(realJournal);
+    Folder source;
+    makeJournal(source.journal(), 9, QStringLiteral("restored"));
+    makeKeywords(source.keywords(), 2, QStringLiteral("restored"));
+    const QString backup = source.dir.filePath(QStringLiteral("b.ldbackup"));
+    journal::writeBackup(source.stores(), backup);
+
+    const auto r = journal::restoreBackup(backup, f.stores(), kToday);
+    QVERIFY(QFileInfo(f.journal()).isSymLink());
+    QCOMPARE(QFileInfo(f.journal()).symLinkTarget(), realJournal);
+    QCOMPARE(journalRows(realJournal), journalRows(source.journal()));
+    QCOMPARE(keywordRows(f.keywords()), keywordRows(source.keywords()));
+    QVERIFY(!r.journalKept.isEmpty());
+    QVERIFY(!QFileInfo(r.journalKept).isSymLink());
+    QCOMPARE(bytes(r.journalKept), previous);
+    // Nothing of the restore left behind in either folder.
+    for (const QString &folder : {f.dir.path(), elsewhere.path()}) {
+        for (const QString &name : QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System))
+            QVERIFY2(!name.contains(QStringLiteral(".restore-")), qPrintable(name));
+    }
+}
+
+// The copies are made on the disk the user chose, not in the system's temporary
+// folder, which may be small, full or unusable.
+void TestJournalBackup::backupNeedsNoTemporaryFolder()
+{
+    Folder f;
+    makeJournal(f.journal(), 12, QStringLiteral("t"));
+    makeKeywords(f.keywords(), 4, QStringLiteral("t"));
+    QTemporaryDir out;
+    const QString target = out.filePath(QStringLiteral("b.ldbackup"));
+    const QByteArray tmpdir = qgetenv("TMPDIR");
+    // A file where the temporary folder should be: nothing can be made in it.
+    QTemporaryDir other;
+    const QString notAFolder = other.filePath(QStringLiteral("tmp"));
+    QVERIFY(writeBytes(notAFolder, QByteArrayLiteral("a file")));
+    qputenv("TMPDIR", QFile::encodeName(notAFolder));
+    bool written = false;
+    QString why;
+    try {
+        journal::writeBackup(f.stores(), target);
+        written = true;
+    } catch (const std::exception &e) {
+        why = QString::fromUtf8(e.what());
+    }
+    if (tmpdir.isNull())
+        qunsetenv("TMPDIR");
+    else
+        qputenv("TMPDIR", tmpdir);
+    QVERIFY2(written, qPrintable(why));
+    journal::checkBackup(target);
+    QCOMPARE(QDir(out.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{QStringLiteral("b.ldbackup")});
 }
 
 // A restore killed at any moment leaves each store whole: either the one it had or

@@ -24,6 +24,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
@@ -94,6 +95,8 @@ private slots:
     void unsavedChangesAreNamed();
     void suffixAddedWhenTypedWithout();
     void writeFailureShowsTheReason();
+    void storesAreNeverExportTargets_data();
+    void storesAreNeverExportTargets();
 
 private:
     JournalWindow *open();
@@ -444,6 +447,41 @@ void TestExportDialog::writeFailureShowsTheReason()
     QVERIFY(filesIn(m_out).isEmpty());
     // The window goes on.
     QVERIFY(m_window->isVisible());
+}
+
+void TestExportDialog::storesAreNeverExportTargets_data()
+{
+    QTest::addColumn<QString>("store");
+    QTest::addColumn<bool>("throughLink");
+    QTest::newRow("journal") << data::kJournalFile << false;
+    QTest::newRow("keyword library") << data::kKeywordsFile << false;
+    QTest::newRow("journal through a link") << data::kJournalFile << true;
+}
+
+// Chosen by mistake in the save dialog (All Files, the program's folder), a store
+// would be replaced by the export and every entry lost.
+void TestExportDialog::storesAreNeverExportTargets()
+{
+    QFETCH(QString, store);
+    QFETCH(bool, throughLink);
+    journalfixture::makeJournal(session->path(data::kJournalFile), threeEntries());
+    const QString storePath = session->path(store);
+    const QByteArray before = readFile(storePath);
+    QVERIFY(!before.isEmpty());
+    QString target = storePath;
+    if (throughLink) {
+        target = QDir(m_out).filePath(QStringLiteral("journal.md"));
+        QVERIFY(QFile::link(storePath, target));
+    }
+    open();
+    fake->saveNames.push_back(target);
+    QVERIFY(exportWith(Choice()));
+    QCOMPARE(fake->shown.size(), 1);
+    QVERIFY2(fake->shown[0].text.contains(QStringLiteral("Lune Dream's own data")),
+             qPrintable(fake->shown[0].text));
+    QCOMPARE(readFile(storePath), before);
+    QVERIFY(QFileInfo(target).exists());
+    QCOMPARE(journal::readJournalEntries(session->path(data::kJournalFile)).size(), std::size_t(3));
 }
 
 QTEST_MAIN(TestExportDialog)

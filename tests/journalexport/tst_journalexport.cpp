@@ -115,6 +115,8 @@ private slots:
     void dateRangeSelects_data();
     void dateRangeSelects();
     void progressPerEntry();
+    void storedNumbersOutOfRangeKeepDateOrder();
+    void pdfProgressNeverGoesBack();
 
     void pdfPagesAndText_data();
     void pdfPagesAndText();
@@ -369,6 +371,31 @@ void TestJournalExport::dateRangeSelects()
     }
 }
 
+// Rows written by other programs may hold a month or day out of range; the entry is
+// shown on the nearest real date, and the export keeps date order by that date.
+void TestJournalExport::storedNumbersOutOfRangeKeepDateOrder()
+{
+    journalfixture::makeJournal(m_journal,
+                                {{1, 2011, 12, 5, QStringLiteral("Fifth"), QStringLiteral("a")},
+                                 {2, 2011, 13, 1, QStringLiteral("First"), QStringLiteral("b")},
+                                 {3, 2011, 2, 31, QStringLiteral("Last of February"), QStringLiteral("c")},
+                                 {4, 2011, 2, 20, QStringLiteral("Twentieth"), QStringLiteral("d")}});
+    const QString target = m_dir->filePath(QStringLiteral("order.txt"));
+    journal::ExportOptions options;
+    options.format = ExportFormat::PlainText;
+    QCOMPARE(journal::exportJournal(m_journal, m_keywords, {}, target, options), 4);
+    const QString txt = QString::fromUtf8(readFile(target));
+    qsizetype at = 0;
+    for (const QString &line : {QStringLiteral("Twentieth\nSunday, February 20, 2011"),
+                                QStringLiteral("Last of February\nMonday, February 28, 2011"),
+                                QStringLiteral("First\nThursday, December 1, 2011"),
+                                QStringLiteral("Fifth\nMonday, December 5, 2011")}) {
+        const qsizetype found = txt.indexOf(line, at);
+        QVERIFY2(found >= at, qPrintable(line + QStringLiteral(" in\n") + txt));
+        at = found + 1;
+    }
+}
+
 void TestJournalExport::progressPerEntry()
 {
     QList<QPair<int, int>> calls;
@@ -383,6 +410,36 @@ void TestJournalExport::progressPerEntry()
              4);
     const QList<QPair<int, int>> expected{{1, 4}, {2, 4}, {3, 4}, {4, 4}};
     QCOMPARE(calls, expected);
+}
+
+// Long entries make more pages than entries: the bar must still only move forward
+// and end full.
+void TestJournalExport::pdfProgressNeverGoesBack()
+{
+    QString longText;
+    for (int i = 0; i < 600; ++i)
+        longText += QStringLiteral("Line %1 of a long dream about the sea.\n").arg(i);
+    journalfixture::makeJournal(m_journal, {{1, 2011, 3, 7, QStringLiteral("Long"), longText},
+                                            {2, 2011, 3, 8, QStringLiteral("Longer"), longText}});
+    QList<QPair<int, int>> calls;
+    journal::ExportOptions options;
+    options.format = ExportFormat::Pdf;
+    const QString target = m_dir->filePath(QStringLiteral("p.pdf"));
+    QCOMPARE(journal::exportJournal(m_journal, m_keywords, {}, target, options,
+                                    [&calls](int done, int total) {
+                                        calls.append({done, total});
+                                        return true;
+                                    }),
+             2);
+    QVERIFY(calls.size() > 2);
+    double last = 0;
+    for (const auto &[done, total] : calls) {
+        QVERIFY(total > 0 && done <= total);
+        const double share = double(done) / total;
+        QVERIFY2(share >= last, qPrintable(QStringLiteral("%1 of %2 after %3").arg(done).arg(total).arg(last)));
+        last = share;
+    }
+    QCOMPARE(calls.last().first, calls.last().second);
 }
 
 void TestJournalExport::pdfPagesAndText_data()
@@ -425,9 +482,11 @@ void TestJournalExport::pdfPagesAndText()
 
     const int pages = pdfPages(target);
     QVERIFY2(pages >= leastPages, qPrintable(QString::number(pages)));
-    // One step per entry, then one per page; the last step is the last page.
+    // One call per entry, then one per page; the pages fill the second half of the
+    // steps, and the last page ends it.
     QCOMPARE(calls.size(), 44 + pages);
-    QCOMPARE(calls.last(), qMakePair(44 + pages, 44 + pages));
+    QCOMPARE(calls.at(43), qMakePair(44, 88));
+    QCOMPARE(calls.last(), qMakePair(88, 88));
 
     const QString text = pdfText(target);
     // Every entry, in date order. (A heading pushed to the next page is also drawn,
