@@ -209,6 +209,11 @@ void SymbolsWindow::buildControls()
     dtpTo = dateEdit("dtpTo", today);
     lblTo->setBuddy(dtpTo);
     lblTo->setEnabled(false);
+    // The list must not go on showing a span's counts under "Whole journal".
+    connect(optAllDates, &QRadioButton::clicked, this, [this] {
+        if (!m_counting && !m_countedRange.isAll())
+            guarded(this, [this] { count(); });
+    });
     connect(optDateRange, &QRadioButton::toggled, this, [this](bool on) {
         dtpFrom->setEnabled(on);
         dtpTo->setEnabled(on);

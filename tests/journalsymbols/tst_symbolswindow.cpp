@@ -401,9 +401,14 @@ void TestSymbolsWindow::dateRange()
     QCOMPARE(symbols->note(),
              QStringLiteral("The first date is after the last one. Choose the dates again."));
 
-    // Back to the whole journal.
-    symbols->findChild<QRadioButton *>(QStringLiteral("optAllDates"))->click();
+    // Back to the whole journal: choosing it counts it, as the guide says, rather than
+    // leaving a span's counts under "Whole journal".
+    from->setDate(QDate(2019, 9, 2));
+    to->setDate(QDate(2019, 10, 24));
     count->click();
+    waitForCount_(symbols);
+    QCOMPARE(lv->topLevelItemCount(), 2);
+    symbols->findChild<QRadioButton *>(QStringLiteral("optAllDates"))->click();
     waitForCount_(symbols);
     QCOMPARE(lv->topLevelItemCount(), 3);
     QCOMPARE(symbols->note(), QString());
