@@ -207,6 +207,8 @@ private:
     void findTreeRebuilt();
     void findEntryStored(const QString &id, const journal::StoredFields &fields);
     void findEntryDeleted(const QString &id);
+    // An entry was opened from the tree.
+    void findEntryShown();
 
     // Dream Symbols.
     // The symbols window, made on first use and kept (hidden when closed) until
