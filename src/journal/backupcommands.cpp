@@ -131,6 +131,7 @@ void JournalWindow::mnuRestore_Click()
     if (findBar)
         endNarrowing(true);
     guarded(this, [this] { LoadJournalTree(SortByDate()); });
+    guarded(this, [this] { symbolsJournalReplaced(); });
 
     QStringList kept;
     for (const QString &k : {result.journalKept, result.keywordsKept}) {

@@ -214,6 +214,8 @@ private:
     // The symbols window, made on first use and kept (hidden when closed) until
     // the journal window goes.
     class SymbolsWindow *m_symbolsWindow = nullptr;
+    // The stores were replaced: an open symbols window counts them again.
+    void symbolsJournalReplaced();
 
     // Export Journal.
 
