@@ -113,7 +113,6 @@ void JournalWindow::mnuRestore_Click()
     const journal::StorePaths stores = journal::programStores();
     // Every connection of the program to the stores goes before they are replaced,
     // a symbols count's too.
-    const bool recountSymbols = m_symbolsWindow && m_symbolsWindow->isVisible();
     if (m_symbolsWindow)
         m_symbolsWindow->cancelCount();
     data::ResetProgramRecordsets();
@@ -136,9 +135,7 @@ void JournalWindow::mnuRestore_Click()
     if (findBar)
         endNarrowing(true);
     guarded(this, [this] { LoadJournalTree(SortByDate()); });
-    // Its list and the entries a double-click narrows to were of the journal replaced.
-    if (recountSymbols)
-        guarded(this, [this] { m_symbolsWindow->count(); });
+    guarded(this, [this] { symbolsJournalReplaced(); });
 
     QStringList kept;
     for (const QString &k : {result.journalKept, result.keywordsKept}) {

@@ -63,6 +63,8 @@ public:
     int measuredRows = 1000;
     // Marks the hits again once the editor's text has settled.
     QTimer *markTimer = nullptr;
+    // An entry was just opened: the next marking brings its first hit into sight.
+    bool revealHit = false;
 
 signals:
     // The box's text, typed or cleared by the user.

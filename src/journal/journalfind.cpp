@@ -230,6 +230,14 @@ void JournalWindow::markFindHits()
             ? searchHits(text, bar.result.words)
             : keywords::keywordOccurrences(text, bar.symbol);
         const QTextCharFormat format = findMarkFormat();
+        if (findBar->revealHit && !ranges.empty()) {
+            // A hit far down a long entry would be marked out of sight: the caret goes
+            // to the first one (the text stays as it is).
+            QTextCursor first(document);
+            first.setPosition(ranges.front().start);
+            rtbJournalText->setTextCursor(first);
+            rtbJournalText->ensureCursorVisible();
+        }
         for (std::size_t i = 0; i < ranges.size() && i < kMostMarks; ++i) {
             QTextEdit::ExtraSelection mark;
             mark.cursor = QTextCursor(document);
@@ -240,6 +248,15 @@ void JournalWindow::markFindHits()
         }
     }
     rtbJournalText->setExtraSelections(marks);
+    findBar->revealHit = false;
+}
+
+void JournalWindow::findEntryShown()
+{
+    if (!findBar || findBar->mode == FindBar::Mode::Off)
+        return;
+    findBar->revealHit = true;
+    findBar->markTimer->start();
 }
 
 void JournalWindow::findTreeRebuilt()

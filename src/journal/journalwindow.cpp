@@ -564,6 +564,7 @@ void JournalWindow::applyNodeClick(const QString &key)
         cmdSave->setEnabled(true);
         cmdSave->setText(kUpdateCaption);
         cmdDelete->setEnabled(true);
+        findEntryShown();
     } else {
         ClearEditor();
         cmdSave->setEnabled(false);

@@ -207,11 +207,15 @@ private:
     void findTreeRebuilt();
     void findEntryStored(const QString &id, const journal::StoredFields &fields);
     void findEntryDeleted(const QString &id);
+    // An entry was opened from the tree.
+    void findEntryShown();
 
     // Dream Symbols.
     // The symbols window, made on first use and kept (hidden when closed) until
     // the journal window goes.
     class SymbolsWindow *m_symbolsWindow = nullptr;
+    // The stores were replaced: an open symbols window counts them again.
+    void symbolsJournalReplaced();
 
     // Export Journal.
 

@@ -24,4 +24,11 @@ void JournalWindow::mnuSymbols_Click()
         m_symbolsWindow->count();
 }
 
+void JournalWindow::symbolsJournalReplaced()
+{
+    // Its list, and the entries a double-click hands out, were of the old journal.
+    if (m_symbolsWindow && m_symbolsWindow->isVisible())
+        m_symbolsWindow->count();
+}
+
 } // namespace lune

@@ -101,7 +101,12 @@ public:
     {
         const journal::SymbolCount &a = m_symbol;
         const journal::SymbolCount &b = static_cast<const SymbolItem &>(other).m_symbol;
-        const int column = treeWidget() ? treeWidget()->sortColumn() : ColSymbol;
+        const QTreeWidget *list = treeWidget();
+        const int column = list ? list->sortColumn() : ColSymbol;
+        // A descending sort asks other < this: ties are turned round there too, so
+        // they stay in the symbols' order (as in the chart's legend) either way.
+        const bool turned = column != ColSymbol && list
+            && list->header()->sortIndicatorOrder() == Qt::DescendingOrder;
         switch (column) {
         case ColEntries:
             if (a.entries != b.entries)
@@ -118,9 +123,11 @@ public:
         default:
             break;
         }
-        const int byName = QString::localeAwareCompare(a.keyword.toCaseFolded(),
-                                                       b.keyword.toCaseFolded());
-        return byName != 0 ? byName < 0 : a.keyword < b.keyword;
+        int byName = QString::localeAwareCompare(a.keyword.toCaseFolded(),
+                                                 b.keyword.toCaseFolded());
+        if (byName == 0)
+            byName = a.keyword.compare(b.keyword);
+        return turned ? byName > 0 : byName < 0;
     }
 
 private:
@@ -183,6 +190,11 @@ void SymbolsWindow::buildControls()
     dtpTo = dateEdit("dtpTo", today);
     lblTo->setBuddy(dtpTo);
     lblTo->setEnabled(false);
+    // The list must not go on showing a span's counts under "Whole journal".
+    connect(optAllDates, &QRadioButton::clicked, this, [this] {
+        if (!m_counting && !m_countedRange.isAll())
+            guarded(this, [this] { count(); });
+    });
     connect(optDateRange, &QRadioButton::toggled, this, [this](bool on) {
         dtpFrom->setEnabled(on);
         dtpTo->setEnabled(on);

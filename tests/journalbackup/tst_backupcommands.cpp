@@ -52,6 +52,7 @@ private slots:
     void backUpAsksAboutUnsavedChanges();
     void restoreRebuildsTheTree();
     void restoreEndsANarrowedTree();
+    void restoreCountsTheSymbolsAgain();
     void restoreAnsweredNoChangesNothing();
     void restoreRecountsAnOpenSymbolsWindow();
     void refusalNamesTheReason_data();
@@ -285,6 +286,31 @@ void TestBackupCommands::restoreEndsANarrowedTree()
     trigger("mnuRestore");
     QCOMPARE(entryTexts().size(), 5);
     QVERIFY(!m_window->findChild<QLineEdit *>(QStringLiteral("txtFind"))->isVisible());
+}
+
+// The symbols window open beside the journal counted the journal that was replaced:
+// its list (and the entries a double-click hands out) must not outlive it.
+void TestBackupCommands::restoreCountsTheSymbolsAgain()
+{
+    storetool::writeKeywordsStore(keywordsPath,
+                                  {{QStringLiteral("sea"), QStringLiteral("Water."), 1},
+                                   {QStringLiteral("door"), QStringLiteral("A way."), 2}},
+                                  storetool::Existing::Replace);
+    open();
+    trigger("mnuSymbols");
+    auto *symbols = m_window->findChild<SymbolsWindow *>(kSymbolsWindowName);
+    QVERIFY(symbols);
+    QTRY_VERIFY_WITH_TIMEOUT(!symbols->isCounting(), 20000);
+    QCOMPARE(symbols->symbols().size(), std::size_t(2));
+
+    fake->fileNames.push_back(backupPath);
+    fake->answers.push_back(MsgAnswer::Yes);
+    trigger("mnuRestore");
+    QCOMPARE(entryTexts().size(), 5);
+    // The backup's library holds neither word: nothing of the old count is left.
+    QTRY_VERIFY_WITH_TIMEOUT(!symbols->isCounting(), 20000);
+    QVERIFY(symbols->symbols().empty());
+    QCOMPARE(symbols->note(), QStringLiteral("No keyword of the library appears in these entries."));
 }
 
 void TestBackupCommands::restoreAnsweredNoChangesNothing()

@@ -77,6 +77,7 @@ private slots:
     void hitsMarkedWithoutTouchingText();
     void hitsMarkedOverUnsavedEdits();
     void entryOutsideResultsNotMarked();
+    void openedEntryShowsItsFirstHit();
     void clickInNarrowedTreeAsksAboutUnsavedChanges();
 
     void saveAndDeleteWhileNarrowed();
@@ -457,6 +458,32 @@ void TestFindInJournal::hitsMarkedOverUnsavedEdits()
     QVERIFY(m_window->hasUnsavedChanges());
     QCOMPARE(m_window->selectedKey(), QStringLiteral("~3"));
     QVERIFY(fake->shown.isEmpty());
+}
+
+// A hit far down a long entry: opening the entry from the narrowed tree brings the
+// first hit into sight, without touching the text.
+void TestFindInJournal::openedEntryShowsItsFirstHit()
+{
+    QString text;
+    for (int i = 1; i <= 300; ++i)
+        text += QStringLiteral("Line %1 of a long dream.\n").arg(i);
+    text += QStringLiteral("At last a comet crossed the sky, and another comet.");
+    std::vector<Entry> entries = fiveEntries();
+    entries.push_back({6, 2014, 5, 5, QStringLiteral("Long night"), text});
+    journalfixture::makeJournal(journal, entries);
+    open();
+    find(QStringLiteral("comet"));
+    QTRY_COMPARE(count()->text(), QStringLiteral("1 of 6 entries"));
+    clickNode(QStringLiteral("~6"));
+    const int first = int(text.indexOf(QStringLiteral("comet")));
+    QTRY_VERIFY(marks().startsWith(QString::number(first) + QStringLiteral("+5 ")));
+    QTextCursor hit(textBox()->document());
+    hit.setPosition(first);
+    QTRY_VERIFY2(textBox()->viewport()->rect().contains(textBox()->cursorRect(hit).center()),
+                 "the first hit is out of sight");
+    QCOMPARE(textBox()->toPlainText(), text);
+    QVERIFY(!m_window->hasUnsavedChanges());
+    QVERIFY(!textBox()->document()->isUndoAvailable());
 }
 
 void TestFindInJournal::entryOutsideResultsNotMarked()

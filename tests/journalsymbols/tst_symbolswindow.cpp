@@ -98,6 +98,8 @@ private slots:
     void listShowsEachSymbol();
     void sortsByEachColumn_data();
     void sortsByEachColumn();
+    void tiesFollowTheSymbol_data();
+    void tiesFollowTheSymbol();
     void chartShowsTheTenMostFrequent();
     void dateRange();
     void doubleClickHandsOutTheEntries();
@@ -292,6 +294,37 @@ void TestSymbolsWindow::sortsByEachColumn()
     QCOMPARE(column(lv, 0), ascending);
 }
 
+void TestSymbolsWindow::tiesFollowTheSymbol_data()
+{
+    QTest::addColumn<int>("sortColumn");
+    QTest::addColumn<int>("order");
+    for (int c = 1; c <= 3; ++c) {
+        QTest::addRow("column %d ascending", c) << c << int(Qt::AscendingOrder);
+        QTest::addRow("column %d descending", c) << c << int(Qt::DescendingOrder);
+    }
+}
+
+// Symbols equal in the sorted column stay in the symbols' order, as in the chart's
+// legend, whichever way the column runs.
+void TestSymbolsWindow::tiesFollowTheSymbol()
+{
+    QFETCH(int, sortColumn);
+    QFETCH(int, order);
+    std::vector<Entry> entries;
+    addDays(entries, {QDate(2019, 9, 1), QDate(2020, 1, 5)}, QStringLiteral("cloud apple Bird"));
+    makeStores(entries, {QStringLiteral("Bird"), QStringLiteral("cloud"), QStringLiteral("apple")});
+    SymbolsWindow *symbols = openSymbols(openJournal());
+    QTreeWidget *lv = list(symbols);
+    const QStringList byName{"apple", "Bird", "cloud"};
+    // As the window opens: most frequent first.
+    QCOMPARE(column(lv, 0), byName);
+    lv->sortByColumn(sortColumn, Qt::SortOrder(order));
+    QCOMPARE(column(lv, 0), byName);
+    // The symbol column itself still runs both ways.
+    lv->sortByColumn(0, Qt::DescendingOrder);
+    QCOMPARE(column(lv, 0), (QStringList{"cloud", "Bird", "apple"}));
+}
+
 void TestSymbolsWindow::chartShowsTheTenMostFrequent()
 {
     // Symbol i is in i entries, all in March 2022 and May 2022.
@@ -368,9 +401,14 @@ void TestSymbolsWindow::dateRange()
     QCOMPARE(symbols->note(),
              QStringLiteral("The first date is after the last one. Choose the dates again."));
 
-    // Back to the whole journal.
-    symbols->findChild<QRadioButton *>(QStringLiteral("optAllDates"))->click();
+    // Back to the whole journal: choosing it counts it, as the guide says, rather than
+    // leaving a span's counts under "Whole journal".
+    from->setDate(QDate(2019, 9, 2));
+    to->setDate(QDate(2019, 10, 24));
     count->click();
+    waitForCount_(symbols);
+    QCOMPARE(lv->topLevelItemCount(), 2);
+    symbols->findChild<QRadioButton *>(QStringLiteral("optAllDates"))->click();
     waitForCount_(symbols);
     QCOMPARE(lv->topLevelItemCount(), 3);
     QCOMPARE(symbols->note(), QString());
