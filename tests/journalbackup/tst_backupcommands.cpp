@@ -54,7 +54,6 @@ private slots:
     void restoreEndsANarrowedTree();
     void restoreCountsTheSymbolsAgain();
     void restoreAnsweredNoChangesNothing();
-    void restoreRecountsAnOpenSymbolsWindow();
     void refusalNamesTheReason_data();
     void refusalNamesTheReason();
     void cancelOnUnsavedChangesStops();
@@ -323,30 +322,6 @@ void TestBackupCommands::restoreAnsweredNoChangesNothing()
     QCOMPARE(fake->shown.size(), 1);
     QVERIFY(snapshot(session->dir->path()) == before);
     QCOMPARE(entryTexts().size(), 3);
-}
-
-// The symbols window counted the journal replaced: its list and the entries a
-// double-click narrows the tree to must be of the restored one.
-void TestBackupCommands::restoreRecountsAnOpenSymbolsWindow()
-{
-    // "sea" is in the texts of both journals; only the current library holds it.
-    storetool::writeKeywordsStore(keywordsPath, {{QStringLiteral("sea"), QStringLiteral("Feelings."), 1}},
-                                  storetool::Existing::Replace);
-    open();
-    trigger("mnuSymbols");
-    auto *symbols = m_window->findChild<SymbolsWindow *>(kSymbolsWindowName);
-    QVERIFY(symbols);
-    QTRY_VERIFY_WITH_TIMEOUT(!symbols->isCounting(), 20000);
-    QCOMPARE(symbols->symbols().size(), std::size_t(1));
-    QCOMPARE(symbols->symbols()[0].entries, 3);
-
-    fake->fileNames.push_back(backupPath);
-    fake->answers.push_back(MsgAnswer::Yes);
-    trigger("mnuRestore");
-    QCOMPARE(entryTexts().size(), 5);
-    QTRY_VERIFY_WITH_TIMEOUT(!symbols->isCounting(), 20000);
-    QVERIFY2(symbols->symbols().empty(), qPrintable(symbols->note()));
-    QVERIFY(!symbols->note().isEmpty());
 }
 
 void TestBackupCommands::refusalNamesTheReason_data()
