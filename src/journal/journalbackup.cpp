@@ -38,20 +38,20 @@ constexpr int kMaxNameBytes = 255;
 const QString kRestoreMark = QStringLiteral(".restore-");
 const QString kKeptMark = QStringLiteral(".before-restore-");
 
-struct StoreSpec
+struct BackedUpStore
 {
     QString name;
     data::StoreKind kind;
     QString what; // "journal" / "keyword library", for messages
 };
 
-const std::array<StoreSpec, 2> &storeSpecs()
+const std::array<BackedUpStore, 2> &backedUpStores()
 {
     // The order a backup lists them in.
-    static const std::array<StoreSpec, 2> specs{
-        StoreSpec{data::kJournalFile, data::StoreKind::Journal, QStringLiteral("journal")},
-        StoreSpec{data::kKeywordsFile, data::StoreKind::Keywords, QStringLiteral("keyword")}};
-    return specs;
+    static const std::array<BackedUpStore, 2> stores{
+        BackedUpStore{data::kJournalFile, data::StoreKind::Journal, QStringLiteral("journal")},
+        BackedUpStore{data::kKeywordsFile, data::StoreKind::Keywords, QStringLiteral("keyword")}};
+    return stores;
 }
 
 QString pathOf(const StorePaths &stores, const QString &name)
@@ -183,15 +183,15 @@ std::vector<Part> readHeader(QFile &file)
     }
     if (offset != file.size())
         damaged(QStringLiteral("it holds more than its stores"));
-    for (const StoreSpec &spec : storeSpecs()) {
+    for (const BackedUpStore &store : backedUpStores()) {
         int found = 0;
         for (const Part &part : parts)
-            found += part.name == spec.name ? 1 : 0;
+            found += part.name == store.name ? 1 : 0;
         if (found != 1)
-            damaged(found == 0 ? QStringLiteral("it holds no copy of %1").arg(spec.name)
-                               : QStringLiteral("it holds %1 twice").arg(spec.name));
+            damaged(found == 0 ? QStringLiteral("it holds no copy of %1").arg(store.name)
+                               : QStringLiteral("it holds %1 twice").arg(store.name));
     }
-    if (parts.size() != storeSpecs().size())
+    if (parts.size() != backedUpStores().size())
         damaged(QStringLiteral("it holds stores this program does not know"));
     return parts;
 }
@@ -236,23 +236,23 @@ void extractPart(QFile &backup, const Part &part, const QString &target)
         damaged(QStringLiteral("the copy of %1 does not match its checksum").arg(part.name));
 }
 
-void verifyCopy(const QString &path, const StoreSpec &spec)
+void verifyCopy(const QString &path, const BackedUpStore &store)
 {
-    const data::StoreVerdict verdict = data::verifyStore(path, spec.kind, data::kStorePassword);
+    const data::StoreVerdict verdict = data::verifyStore(path, store.kind, data::kStorePassword);
     switch (verdict.check) {
     case data::StoreCheck::Ok: return;
     case data::StoreCheck::CannotOpen:
         refuse(BackupProblem::CannotOpen,
                QStringLiteral("The backup's copy of %1 was made with another key or cannot be "
                               "opened: %2.")
-                   .arg(spec.name, verdict.detail));
+                   .arg(store.name, verdict.detail));
     case data::StoreCheck::Damaged:
         damaged(QStringLiteral("the copy of %1 fails the integrity check (%2)")
-                    .arg(spec.name, verdict.detail));
+                    .arg(store.name, verdict.detail));
     case data::StoreCheck::LacksTable:
         refuse(BackupProblem::LacksTable,
                QStringLiteral("The backup lacks the %1 table: its copy of %2 has no %3.")
-                   .arg(spec.what, spec.name, verdict.detail));
+                   .arg(store.what, store.name, verdict.detail));
     }
 }
 
@@ -268,14 +268,14 @@ std::vector<std::pair<QString, QString>> extractBackup(
     const std::vector<Part> parts = readHeader(file);
     std::vector<std::pair<QString, QString>> written;
     try {
-        for (const StoreSpec &spec : storeSpecs()) {
+        for (const BackedUpStore &store : backedUpStores()) {
             for (const Part &part : parts) {
-                if (part.name != spec.name)
+                if (part.name != store.name)
                     continue;
-                const QString target = targetOf(spec.name);
-                written.emplace_back(spec.name, target);
+                const QString target = targetOf(store.name);
+                written.emplace_back(store.name, target);
                 extractPart(file, part, target);
-                verifyCopy(target, spec);
+                verifyCopy(target, store);
             }
         }
     } catch (...) {
@@ -472,16 +472,16 @@ void writeBackup(const StorePaths &stores, const QString &target,
     data::BackupOptions options;
     if (afterStep)
         options.afterStep = [&afterStep](int, int) { afterStep(); };
-    for (const StoreSpec &spec : storeSpecs()) {
-        const QString copy = work.filePath(spec.name);
-        data::backupStore(pathOf(stores, spec.name), copy, data::kStorePassword, options);
-        const data::StoreVerdict verdict = data::verifyStore(copy, spec.kind, data::kStorePassword);
+    for (const BackedUpStore &store : backedUpStores()) {
+        const QString copy = work.filePath(store.name);
+        data::backupStore(pathOf(stores, store.name), copy, data::kStorePassword, options);
+        const data::StoreVerdict verdict = data::verifyStore(copy, store.kind, data::kStorePassword);
         if (!verdict.ok())
             throw data::DbError(QStringLiteral("The copy of %1 is not sound: %2")
-                                    .arg(spec.name, verdict.detail),
-                                pathOf(stores, spec.name));
+                                    .arg(store.name, verdict.detail),
+                                pathOf(stores, store.name));
         Part part;
-        part.name = spec.name;
+        part.name = store.name;
         part.sha256 = hashFile(copy, &part.size);
         parts.push_back(part);
         copies.push_back(copy);
@@ -564,13 +564,13 @@ RestoreResult restoreBackup(const QString &backup, const StorePaths &linked, con
     RestoreResult result;
     try {
         // 2. The current stores kept, each whole.
-        for (const StoreSpec &spec : storeSpecs()) {
-            const QString path = pathOf(stores, spec.name);
+        for (const BackedUpStore &store : backedUpStores()) {
+            const QString path = pathOf(stores, store.name);
             if (!QFileInfo::exists(path))
                 continue;
             settleStore(path);
             const QString kept = keepPrevious(path, today);
-            (spec.name == data::kJournalFile ? result.journalKept : result.keywordsKept) = kept;
+            (store.name == data::kJournalFile ? result.journalKept : result.keywordsKept) = kept;
             moveRollbackJournal(path, kept);
         }
         syncFolders();
