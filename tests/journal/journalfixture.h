@@ -40,12 +40,14 @@ inline lune::data::RecordsetHandle all(const lune::data::ConnectionHandle &conne
     return rs;
 }
 
-// Adds entries to the journal at path; returns their Ids in order.
+// Adds entries to the journal at path, in one transaction (one sync however many);
+// returns their Ids in order.
 inline std::vector<qint64> addEntries(const QString &path, const std::vector<Entry> &entries)
 {
     auto connection = open(path);
     auto rs = all(connection);
     std::vector<qint64> ids;
+    connection->exec(QStringLiteral("BEGIN"));
     for (const Entry &e : entries) {
         rs->AddNew();
         if (e.id != 0)
@@ -58,6 +60,7 @@ inline std::vector<qint64> addEntries(const QString &path, const std::vector<Ent
         rs->Update();
         ids.push_back(rs->value(QStringLiteral("Id")).toLongLong());
     }
+    connection->exec(QStringLiteral("COMMIT"));
     return ids;
 }
 

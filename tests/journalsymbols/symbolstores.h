@@ -1,6 +1,6 @@
 #pragma once
-// Stores for the Dream Symbols tests: a journal written in one transaction (one sync
-// however many entries) and a library of keywords with made-up meanings.
+// Stores for the Dream Symbols tests: a journal and a library of keywords with made-up
+// meanings.
 
 #include "journalfixture.h"
 #include "keywordfixture.h"
@@ -13,25 +13,7 @@ namespace symbolstores {
 inline std::vector<qint64> makeJournal(const QString &path,
                                        const std::vector<journalfixture::Entry> &entries = {})
 {
-    journalfixture::makeJournal(path);
-    auto connection = journalfixture::open(path);
-    auto rs = journalfixture::all(connection);
-    std::vector<qint64> ids;
-    connection->exec(QStringLiteral("BEGIN"));
-    for (const journalfixture::Entry &e : entries) {
-        rs->AddNew();
-        if (e.id != 0)
-            rs->setValue(QStringLiteral("Id"), e.id);
-        rs->setValue(QStringLiteral("Year"), e.year);
-        rs->setValue(QStringLiteral("Month"), e.month);
-        rs->setValue(QStringLiteral("Day"), e.day);
-        rs->setValue(QStringLiteral("JournalName"), e.name);
-        rs->setValue(QStringLiteral("JournalText"), e.text);
-        rs->Update();
-        ids.push_back(rs->value(QStringLiteral("Id")).toLongLong());
-    }
-    connection->exec(QStringLiteral("COMMIT"));
-    return ids;
+    return journalfixture::makeJournal(path, entries);
 }
 
 inline void makeLibrary(const QString &path, const QStringList &keywords)
