@@ -105,13 +105,8 @@ void TestBackupCommands::cleanup()
 
 JournalWindow *TestBackupCommands::open()
 {
-    session->host->setWelcomeVisible(false);
-    auto *w = ProgramWindows::instance<JournalWindow>(kJournalWindowName);
-    w->showWindow();
-    session->host->area.setActiveSubWindow(qobject_cast<QMdiSubWindow *>(w->frameWindow()));
-    QApplication::setActiveWindow(&session->host->area);
-    m_window = w;
-    return w;
+    m_window = journalsession::openJournalWindow(*session->host);
+    return m_window;
 }
 
 void TestBackupCommands::trigger(const char *action)
@@ -123,11 +118,7 @@ void TestBackupCommands::trigger(const char *action)
 
 void TestBackupCommands::clickNode(const QString &key)
 {
-    auto *tree = m_window->findChild<QTreeView *>(QStringLiteral("tvDreams"));
-    const QModelIndex index = m_window->node(key);
-    QVERIFY2(index.isValid(), qPrintable(key));
-    tree->scrollTo(index);
-    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(index).center());
+    journalsession::clickNode(m_window, key);
 }
 
 // The text of every entry node, in tree order.

@@ -146,14 +146,8 @@ void TestExportDialog::cleanup()
 
 JournalWindow *TestExportDialog::open()
 {
-    session->host->setWelcomeVisible(false);
-    auto *w = ProgramWindows::instance<JournalWindow>(kJournalWindowName);
-    w->showWindow();
-    w->resizeOuter(twipsToPx(kJournalWindowWidth), twipsToPx(kJournalWindowHeight));
-    session->host->area.setActiveSubWindow(qobject_cast<QMdiSubWindow *>(w->frameWindow()));
-    QApplication::setActiveWindow(&session->host->area);
-    m_window = w;
-    return w;
+    m_window = journalsession::openJournalWindow(*session->host);
+    return m_window;
 }
 
 bool TestExportDialog::exportWith(const Choice &choice)

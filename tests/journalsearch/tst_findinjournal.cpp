@@ -137,24 +137,13 @@ void TestFindInJournal::cleanup()
 
 JournalWindow *TestFindInJournal::open()
 {
-    TestHost *host = session->host.get();
-    host->setWelcomeVisible(false);
-    auto *w = ProgramWindows::instance<JournalWindow>(kJournalWindowName);
-    w->showWindow();
-    w->resizeOuter(twipsToPx(kJournalWindowWidth), twipsToPx(kJournalWindowHeight));
-    host->area.setActiveSubWindow(qobject_cast<QMdiSubWindow *>(w->frameWindow()));
-    QApplication::setActiveWindow(&host->area);
-    m_window = w;
-    return w;
+    m_window = journalsession::openJournalWindow(*session->host);
+    return m_window;
 }
 
 void TestFindInJournal::clickNode(const QString &key)
 {
-    const QModelIndex index = m_window->node(key);
-    QVERIFY2(index.isValid(), qPrintable(key));
-    tree()->scrollTo(index);
-    const QRect r = tree()->visualRect(index);
-    QTest::mouseClick(tree()->viewport(), Qt::LeftButton, {}, r.center());
+    journalsession::clickNode(m_window, key);
 }
 
 void TestFindInJournal::find(const QString &query)

@@ -115,15 +115,7 @@ private:
         symbolstores::makeJournal(m_session->path(data::kJournalFile), entries);
         symbolstores::makeLibrary(m_session->path(data::kKeywordsFile), keywords);
     }
-    JournalWindow *openJournal()
-    {
-        m_session->host->setWelcomeVisible(false);
-        auto *w = ProgramWindows::instance<JournalWindow>(kJournalWindowName);
-        w->showWindow();
-        w->resizeOuter(twipsToPx(kJournalWindowWidth), twipsToPx(kJournalWindowHeight));
-        m_session->host->area.setActiveSubWindow(qobject_cast<QMdiSubWindow *>(w->frameWindow()));
-        return w;
-    }
+    JournalWindow *openJournal() { return journalsession::openJournalWindow(*m_session->host); }
     // Dream Symbols from the Journal menu; returns the window once its count ended.
     SymbolsWindow *openSymbols(JournalWindow *journal, bool waitForCount = true)
     {

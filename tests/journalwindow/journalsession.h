@@ -11,10 +11,16 @@
 #include "support/fakeplatform.h"
 #include "support/testhost.h"
 
+#include "platform/twips.h"
+
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDate>
 #include <QLocale>
+#include <QMdiSubWindow>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTreeView>
 
 #include <memory>
 
@@ -67,5 +73,29 @@ public:
     std::unique_ptr<QTemporaryDir> dir;
     std::unique_ptr<lune::TestHost> host;
 };
+
+// The launcher's "Dream Interpretation" sequence in host's work area: the window
+// shown at its size and made the active one.
+inline lune::JournalWindow *openJournalWindow(lune::TestHost &host)
+{
+    host.setWelcomeVisible(false);
+    auto *w = lune::ProgramWindows::instance<lune::JournalWindow>(lune::kJournalWindowName);
+    w->showWindow();
+    w->resizeOuter(lune::twipsToPx(lune::kJournalWindowWidth),
+                   lune::twipsToPx(lune::kJournalWindowHeight));
+    host.area.setActiveSubWindow(qobject_cast<QMdiSubWindow *>(w->frameWindow()));
+    QApplication::setActiveWindow(&host.area);
+    return w;
+}
+
+// A mouse click on the tree node with key, scrolled into view first.
+inline void clickNode(lune::JournalWindow *window, const QString &key)
+{
+    auto *tree = window->findChild<QTreeView *>(QStringLiteral("tvDreams"));
+    const QModelIndex index = window->node(key);
+    QVERIFY2(index.isValid(), qPrintable(key));
+    tree->scrollTo(index);
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(index).center());
+}
 
 } // namespace journalsession

@@ -202,11 +202,7 @@ JournalWindow *TestJournalWindow::open()
 
 void TestJournalWindow::clickNode(const QString &key)
 {
-    const QModelIndex index = m_window->node(key);
-    QVERIFY2(index.isValid(), qPrintable(key));
-    tree()->scrollTo(index);
-    const QRect r = tree()->visualRect(index);
-    QTest::mouseClick(tree()->viewport(), Qt::LeftButton, {}, r.center());
+    journalsession::clickNode(m_window, key);
 }
 
 void TestJournalWindow::typeText(const QString &text)
