@@ -8,6 +8,7 @@
 //   xvfb-run -a -s '-screen 0 1280x1024x24' ./bench_journal
 
 #include "support/fakeplatform.h"
+#include "support/benchwindow.h"
 #include "support/testhost.h"
 #include "journal/journaltree.h"
 #include "journal/journalwindow.h"
@@ -123,35 +124,11 @@ const QString &journalFolder()
     return path;
 }
 
-TestHost &host()
-{
-    static TestHost *h = [] {
-        auto *made = new TestHost;
-        made->area.resize(1280, 900);
-        made->area.show();
-        return made;
-    }();
-    return *h;
-}
-
 void flushDeletes()
 {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::processEvents();
 }
-
-// Watches for the first paint of a widget.
-class PaintSpy : public QObject
-{
-public:
-    bool painted = false;
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint)
-            painted = true;
-        return false;
-    }
-};
 
 // The launcher's "Dream Interpretation" sequence, then the event loop until the tree
 // has painted. Returns the window.
@@ -162,7 +139,7 @@ JournalWindow *openAndPaint()
     QWidget *frame = w->frameWindow();
     frame->move((screenWidthPx() - frame->width()) / 2, 0);
     w->resizeOuter(twipsToPx(kJournalWindowWidth), twipsToPx(kJournalWindowHeight));
-    PaintSpy spy;
+    bench::PaintSpy spy;
     auto *tree = w->findChild<QTreeView *>(QStringLiteral("tvDreams"));
     tree->viewport()->installEventFilter(&spy);
     while (!spy.painted)
@@ -174,7 +151,7 @@ JournalWindow *openAndPaint()
 JournalWindow *openWindow()
 {
     data::setProgramFolder(journalFolder());
-    host();
+    bench::benchHost();
     if (auto *w = qobject_cast<JournalWindow *>(ProgramWindows::find(kJournalWindowName)))
         return w;
     return openAndPaint();
@@ -277,7 +254,7 @@ BENCHMARK(ThreeStatements_BareApi)
 void OpenJournalWindow(benchmark::State &state)
 {
     data::setProgramFolder(journalFolder());
-    host();
+    bench::benchHost();
     closeWindow();
     for (auto _ : state) {
         openAndPaint();
@@ -418,11 +395,11 @@ int openOnce()
     installPlatform();
     data::setProgramFolder(journalFolder());
     // As in the program: the launcher is on screen before the user can click.
-    PaintSpy shown;
-    host().area.viewport()->installEventFilter(&shown);
+    bench::PaintSpy shown;
+    bench::benchHost().area.viewport()->installEventFilter(&shown);
     while (!shown.painted)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    host().area.viewport()->removeEventFilter(&shown);
+    bench::benchHost().area.viewport()->removeEventFilter(&shown);
     QElapsedTimer clock;
     clock.start();
     openAndPaint();

@@ -104,18 +104,6 @@ JournalWindow *journalWindow()
     return w;
 }
 
-class PaintSpy : public QObject
-{
-public:
-    bool painted = false;
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint)
-            painted = true;
-        return false;
-    }
-};
-
 // A new symbols window over the journal window, from its making to the list painted
 // with every symbol of the whole journal (the chart library loads in the first run).
 void OpenSymbolsWindow_FilledList(benchmark::State &state)
@@ -126,7 +114,7 @@ void OpenSymbolsWindow_FilledList(benchmark::State &state)
         auto *w = new SymbolsWindow(journal);
         w->show();
         auto *list = w->findChild<QTreeWidget *>(QStringLiteral("lvSymbols"));
-        PaintSpy painted;
+        bench::PaintSpy painted;
         list->viewport()->installEventFilter(&painted);
         // Waits as the program does, in a blocking event loop: a spinning wait would
         // take a core from the counting thread.
