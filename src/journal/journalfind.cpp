@@ -63,6 +63,19 @@ QSet<qint64> idsOf(const std::vector<qint64> &ids, const QSet<qint64> &more)
     return set;
 }
 
+// A save or deletion changes the index in place rather than reading the journal
+// again, as long as the index was current.
+template<typename Change>
+void changeIndex(FindBar &bar, Change change)
+{
+    if (!bar.indexCurrent || !bar.search->hasIndex())
+        return;
+    SearchIndex index = bar.search->index();
+    change(index);
+    bar.search->setIndex(std::move(index)); // searches again when searching
+    bar.indexUpdated = true;
+}
+
 } // namespace
 
 QWidget *JournalWindow::buildFindBar()
@@ -291,12 +304,9 @@ void JournalWindow::findEntryStored(const QString &id, const StoredFields &field
     const qint64 n = id.toLongLong(&ok);
     if (!ok)
         return;
-    if (bar.indexCurrent && bar.search->hasIndex()) {
-        SearchIndex index = bar.search->index();
+    changeIndex(bar, [&](SearchIndex &index) {
         index.put(n, fields.journalName.toString(), fields.journalText.toString());
-        bar.search->setIndex(std::move(index)); // searches again when searching
-        bar.indexUpdated = true;
-    }
+    });
     if (m_tree->isNarrowed()) {
         bar.pinned.insert(n);
         QSet<qint64> ids = m_tree->narrowedTo();
@@ -314,12 +324,7 @@ void JournalWindow::findEntryDeleted(const QString &id)
     const qint64 n = id.toLongLong(&ok);
     if (!ok)
         return;
-    if (bar.indexCurrent && bar.search->hasIndex()) {
-        SearchIndex index = bar.search->index();
-        index.remove(n);
-        bar.search->setIndex(std::move(index));
-        bar.indexUpdated = true;
-    }
+    changeIndex(bar, [n](SearchIndex &index) { index.remove(n); });
     bar.pinned.remove(n);
     if (bar.mode == FindBar::Mode::Symbol && bar.symbolIds.remove(n))
         bar.setCount(symbolCountText(bar.symbol, int(bar.symbolIds.size())));
