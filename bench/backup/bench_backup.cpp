@@ -75,8 +75,9 @@ void BM_CheckBackup(benchmark::State &state)
 }
 BENCHMARK(BM_CheckBackup)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// What Restore Journal runs once the user said Yes: the check, then the restore.
-void BM_CheckAndRestore(benchmark::State &state)
+// What Restore Journal runs: the backup's copies written and checked (before the
+// question), then the previous stores kept and the copies put in place.
+void BM_Restore(benchmark::State &state)
 {
     const QString backup = benchBackup();
     QTemporaryDir folder;
@@ -90,11 +91,10 @@ void BM_CheckAndRestore(benchmark::State &state)
         QFile::copy(benchStores().journal, stores.journal);
         QFile::copy(benchStores().keywords, stores.keywords);
         state.ResumeTiming();
-        journal::checkBackup(backup);
         journal::restoreBackup(backup, stores, QDate(2026, 12, 12));
     }
 }
-BENCHMARK(BM_CheckAndRestore)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Restore)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

@@ -16,6 +16,8 @@
 #include <QStandardPaths>
 #include <QTreeWidget>
 
+#include <optional>
+
 namespace lune {
 
 namespace {
@@ -92,9 +94,13 @@ void JournalWindow::mnuRestore_Click()
     const QString shownName = QDir::toNativeSeparators(backup);
     const QString refusedLead
         = QStringLiteral("The journal cannot be restored from \"%1\".\r").arg(shownName);
+    // The backup is read and checked once: its copies wait beside the stores while
+    // the user answers, and go if the restore does not happen.
+    const journal::StorePaths stores = journal::programStores();
+    std::optional<journal::PreparedRestore> prepared;
     try {
         BusyPointer busy;
-        journal::checkBackup(backup);
+        prepared.emplace(backup, stores);
     } catch (const journal::BackupRefused &refused) {
         showExclamation(this, refusedLead + refused.reason());
         return;
@@ -110,7 +116,6 @@ void JournalWindow::mnuRestore_Click()
         return;
 
     journal::RestoreResult result;
-    const journal::StorePaths stores = journal::programStores();
     // Every connection of the program to the stores goes before they are replaced,
     // a symbols count's too.
     if (m_symbolsWindow)
@@ -118,10 +123,7 @@ void JournalWindow::mnuRestore_Click()
     data::ResetProgramRecordsets();
     try {
         BusyPointer busy;
-        result = journal::restoreBackup(backup, stores, platform().today());
-    } catch (const journal::BackupRefused &refused) {
-        showExclamation(this, refusedLead + refused.reason());
-        return;
+        result = prepared->complete(platform().today());
     } catch (...) {
         // Whatever stopped it, the tree shows the journal now in place.
         cmdCancel_Click();

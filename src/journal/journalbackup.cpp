@@ -537,65 +537,83 @@ void checkBackup(const QString &backup)
     extractBackup(backup, [&work](const QString &name) { return work.filePath(name); });
 }
 
-RestoreResult restoreBackup(const QString &backup, const StorePaths &linked, const QDate &today,
-                            const std::function<void(RestoreStep)> &onStep)
+namespace {
+
+QStringList foldersOf(const StorePaths &stores)
+{
+    return {QFileInfo(stores.journal).absolutePath(), QFileInfo(stores.keywords).absolutePath()};
+}
+
+void syncFolders(const StorePaths &stores)
+{
+    for (const QString &folder : foldersOf(stores))
+        syncFolder(folder);
+}
+
+} // namespace
+
+PreparedRestore::PreparedRestore(const QString &backup, const StorePaths &linked)
+    : m_stores{realStore(linked.journal), realStore(linked.keywords)}
+{
+    removeStaleRestores(m_stores);
+    // The backup's stores beside the current ones, under temporary names.
+    const QString suffix = kRestoreMark + QString::number(QCoreApplication::applicationPid());
+    m_copies = extractBackup(backup, [this, &suffix](const QString &name) {
+        return pathOf(m_stores, name) + suffix;
+    });
+    syncFolders(m_stores);
+}
+
+PreparedRestore::~PreparedRestore()
+{
+    if (!m_done)
+        for (const auto &c : m_copies)
+            QFile::remove(c.second);
+}
+
+RestoreResult PreparedRestore::complete(const QDate &today,
+                                        const std::function<void(RestoreStep)> &onStep)
 {
     const auto step = [&onStep](RestoreStep s) {
         if (onStep)
             onStep(s);
     };
-    const StorePaths stores{realStore(linked.journal), realStore(linked.keywords)};
-    const QStringList folders{QFileInfo(stores.journal).absolutePath(),
-                              QFileInfo(stores.keywords).absolutePath()};
-    const auto syncFolders = [&folders] {
-        for (const QString &folder : folders)
-            syncFolder(folder);
-    };
-    removeStaleRestores(stores);
-
-    // 1. The backup's stores beside the current ones, under temporary names.
-    const QString suffix = kRestoreMark + QString::number(QCoreApplication::applicationPid());
-    const auto copies = extractBackup(backup, [&stores, &suffix](const QString &name) {
-        return pathOf(stores, name) + suffix;
-    });
-    syncFolders();
-    step(RestoreStep::CopiesWritten);
-
     RestoreResult result;
-    try {
-        // 2. The current stores kept, each whole.
-        for (const BackedUpStore &store : backedUpStores()) {
-            const QString path = pathOf(stores, store.name);
-            if (!QFileInfo::exists(path))
-                continue;
-            settleStore(path);
-            const QString kept = keepPrevious(path, today);
-            (store.name == data::kJournalFile ? result.journalKept : result.keywordsKept) = kept;
-            moveRollbackJournal(path, kept);
-        }
-        syncFolders();
-        step(RestoreStep::PreviousKept);
-
-        // 3. The keyword library first: the journal, the part a user sees, comes
-        //    last, so a restore whose journal shows is complete.
-        for (const auto &[name, copy] : copies) {
-            if (name != data::kKeywordsFile)
-                continue;
-            replaceWith(copy, stores.keywords);
-            step(RestoreStep::KeywordsPlaced);
-        }
-        for (const auto &[name, copy] : copies) {
-            if (name != data::kJournalFile)
-                continue;
-            replaceWith(copy, stores.journal);
-            step(RestoreStep::JournalPlaced);
-        }
-    } catch (...) {
-        for (const auto &c : copies)
-            QFile::remove(c.second);
-        throw;
+    // 1. The current stores kept, each whole.
+    for (const BackedUpStore &store : backedUpStores()) {
+        const QString path = pathOf(m_stores, store.name);
+        if (!QFileInfo::exists(path))
+            continue;
+        settleStore(path);
+        const QString kept = keepPrevious(path, today);
+        (store.name == data::kJournalFile ? result.journalKept : result.keywordsKept) = kept;
+        moveRollbackJournal(path, kept);
     }
+    syncFolders(m_stores);
+    step(RestoreStep::PreviousKept);
+
+    // 2. The keyword library first: the journal, the part a user sees, comes last,
+    //    so a restore whose journal shows is complete.
+    for (const QString &name : {data::kKeywordsFile, data::kJournalFile}) {
+        for (const auto &[copyName, copy] : m_copies) {
+            if (copyName != name)
+                continue;
+            replaceWith(copy, pathOf(m_stores, name));
+            step(name == data::kJournalFile ? RestoreStep::JournalPlaced
+                                            : RestoreStep::KeywordsPlaced);
+        }
+    }
+    m_done = true;
     return result;
+}
+
+RestoreResult restoreBackup(const QString &backup, const StorePaths &linked, const QDate &today,
+                            const std::function<void(RestoreStep)> &onStep)
+{
+    PreparedRestore prepared(backup, linked);
+    if (onStep)
+        onStep(RestoreStep::CopiesWritten);
+    return prepared.complete(today, onStep);
 }
 
 } // namespace lune::journal

@@ -18,6 +18,8 @@
 
 #include <functional>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 namespace lune::journal {
 
@@ -104,5 +106,26 @@ struct RestoreResult
 // still whole, and the previous ones kept).
 RestoreResult restoreBackup(const QString &backup, const StorePaths &stores, const QDate &today,
                             const std::function<void(RestoreStep)> &onStep = {});
+
+// restoreBackup in two parts, so that a backup is read and checked once while the
+// user is asked: made, it has written and checked the copies (step 1; BackupRefused
+// changes nothing); complete() does steps 2 and 3. Copies not used are removed when
+// it goes.
+class PreparedRestore
+{
+public:
+    PreparedRestore(const QString &backup, const StorePaths &stores);
+    ~PreparedRestore();
+    PreparedRestore(const PreparedRestore &) = delete;
+    PreparedRestore &operator=(const PreparedRestore &) = delete;
+
+    // The caller closes every connection to the stores first.
+    RestoreResult complete(const QDate &today, const std::function<void(RestoreStep)> &onStep = {});
+
+private:
+    StorePaths m_stores; // where links lead
+    std::vector<std::pair<QString, QString>> m_copies; // store name, copy
+    bool m_done = false;
+};
 
 } // namespace lune::journal
