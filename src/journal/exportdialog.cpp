@@ -216,7 +216,6 @@ void exportJournalCommand(QWidget *parent, bool unsavedChanges)
         showInfo(parent, kExportEmptyJournal);
         return;
     }
-    journal::sortByDate(records);
 
     ExportDialog dialog(parent, records.front().date, records.back().date, unsavedChanges);
     if (dialog.exec() != QDialog::Accepted)

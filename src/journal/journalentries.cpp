@@ -6,6 +6,8 @@
 #include "data/schema.h"
 #include "data/statement.h"
 
+#include <algorithm>
+
 namespace lune::journal {
 
 std::vector<JournalRecord> readJournalEntries(const QString &path, const DateRange &range)
@@ -25,6 +27,10 @@ std::vector<JournalRecord> readJournalEntries(const QString &path, const DateRan
         r.text = select.column(5).toString();
         entries.push_back(std::move(r));
     }
+    // A foreign row's impossible month or day shows on the nearest real date: it
+    // sorts there too (the rows came ordered by the stored numbers).
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const JournalRecord &a, const JournalRecord &b) { return a.date < b.date; });
     return entries;
 }
 

@@ -585,12 +585,6 @@ std::vector<LibraryEntry> readExportLibrary(const QString &path)
     return out;
 }
 
-void sortByDate(std::vector<JournalRecord> &records)
-{
-    std::stable_sort(records.begin(), records.end(),
-                     [](const JournalRecord &a, const JournalRecord &b) { return a.date < b.date; });
-}
-
 std::vector<ExportEntry> withSymbols(std::vector<JournalRecord> records,
                                      const std::vector<LibraryEntry> &library)
 {
@@ -657,7 +651,6 @@ int exportJournal(const QString &journalPath, const QString &keywordsPath, const
     std::vector<JournalRecord> records = readJournalEntries(journalPath, range);
     if (records.empty())
         return 0;
-    sortByDate(records);
     const int count = int(records.size());
     const std::vector<ExportEntry> entries = options.includeSymbols
         ? withSymbols(std::move(records), readExportLibrary(keywordsPath))

@@ -77,10 +77,6 @@ struct LibraryEntry
 };
 std::vector<LibraryEntry> readExportLibrary(const QString &path);
 
-// Puts records in the order of their dates as shown, keeping the store's order within
-// a day. The store orders by the numbers stored, and a row written by another program
-// may hold a month or day out of range, shown on the nearest real date.
-void sortByDate(std::vector<JournalRecord> &records);
 
 // Each record with the library keywords found in its text (the analysis's whole-word,
 // case-ignoring rule), in library order.
