@@ -1,6 +1,6 @@
 #pragma once
-// Stores for the Dream Symbols tests: a journal and a library of keywords with made-up
-// meanings.
+// The Dream Symbols tests' keyword library: keywords with made-up meanings (their
+// journals come from journalfixture).
 
 #include "journalfixture.h"
 #include "keywordfixture.h"
@@ -8,13 +8,6 @@
 #include <QStringList>
 
 namespace symbolstores {
-
-// An empty journal at path (replacing a file there), then the entries; their Ids in order.
-inline std::vector<qint64> makeJournal(const QString &path,
-                                       const std::vector<journalfixture::Entry> &entries = {})
-{
-    return journalfixture::makeJournal(path, entries);
-}
 
 inline void makeLibrary(const QString &path, const QStringList &keywords)
 {

@@ -158,7 +158,7 @@ void TestDreamSymbols::countsAgreeWithPlainCount()
 {
     QFETCH(int, entries);
     QFETCH(quint32, seed);
-    symbolstores::makeJournal(journalPath(), generatedEntries(entries, seed));
+    journalfixture::makeJournal(journalPath(), generatedEntries(entries, seed));
     makeLibrary(kLibrary);
 
     const journal::SymbolTally tally
@@ -193,7 +193,7 @@ void TestDreamSymbols::dateRange()
     QFETCH(QDate, from);
     QFETCH(QDate, to);
     QFETCH(QList<qint64>, catIds);
-    symbolstores::makeJournal(
+    journalfixture::makeJournal(
         journalPath(),
         {{1, 2020, 2, 29, QStringLiteral("a"), QStringLiteral("A cat.")},
          {2, 2020, 3, 1, QStringLiteral("b"), QStringLiteral("Cat and sea.")},
@@ -225,7 +225,7 @@ void TestDreamSymbols::dateRange()
 // record writes it; any case in the text counts, once per entry.
 void TestDreamSymbols::letterCase()
 {
-    symbolstores::makeJournal(
+    journalfixture::makeJournal(
         journalPath(),
         {{1, 2020, 1, 5, QStringLiteral("a"), QStringLiteral("cat CAT Cat")},
          {2, 2020, 1, 6, QStringLiteral("b"), QStringLiteral("CaT")},
@@ -249,7 +249,7 @@ void TestDreamSymbols::letterCase()
 
 void TestDreamSymbols::severalEntriesOnOneDay()
 {
-    const auto ids = symbolstores::makeJournal(
+    const auto ids = journalfixture::makeJournal(
         journalPath(),
         {{0, 2021, 6, 10, QStringLiteral("night one"), QStringLiteral("The owl.")},
          {0, 2021, 6, 10, QStringLiteral("night two"), QStringLiteral("An owl, an owl.")},
@@ -363,7 +363,7 @@ void TestDreamSymbols::cancelling()
     QCOMPARE(last, 1000);
 
     // Through the whole job, stopped before the entries are read.
-    symbolstores::makeJournal(journalPath(), generatedEntries(10, 9));
+    journalfixture::makeJournal(journalPath(), generatedEntries(10, 9));
     makeLibrary(kLibrary);
     stop = true;
     QVERIFY(journal::countJournalSymbols(journalPath(), libraryPath(), {}, &stop).cancelled);
@@ -371,14 +371,14 @@ void TestDreamSymbols::cancelling()
 
 void TestDreamSymbols::emptyStores()
 {
-    symbolstores::makeJournal(journalPath());
+    journalfixture::makeJournal(journalPath());
     makeLibrary(kLibrary);
     journal::SymbolTally tally = journal::countJournalSymbols(journalPath(), libraryPath(), {});
     QCOMPARE(tally.entriesCounted, 0);
     QCOMPARE(tally.keywordsSearched, int(kLibrary.size()));
     QVERIFY(tally.symbols.empty());
 
-    symbolstores::makeJournal(journalPath(), generatedEntries(10, 4));
+    journalfixture::makeJournal(journalPath(), generatedEntries(10, 4));
     makeLibrary({});
     tally = journal::countJournalSymbols(journalPath(), libraryPath(), {});
     QCOMPARE(tally.entriesCounted, 10);

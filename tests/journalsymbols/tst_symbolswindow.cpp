@@ -112,7 +112,7 @@ private slots:
 private:
     void makeStores(const std::vector<Entry> &entries, const QStringList &keywords)
     {
-        symbolstores::makeJournal(m_session->path(data::kJournalFile), entries);
+        journalfixture::makeJournal(m_session->path(data::kJournalFile), entries);
         symbolstores::makeLibrary(m_session->path(data::kKeywordsFile), keywords);
     }
     JournalWindow *openJournal() { return journalsession::openJournalWindow(*m_session->host); }
@@ -408,7 +408,7 @@ void TestSymbolsWindow::dateRange()
 
 void TestSymbolsWindow::doubleClickHandsOutTheEntries()
 {
-    const auto ids = symbolstores::makeJournal(
+    const auto ids = journalfixture::makeJournal(
         m_session->path(data::kJournalFile),
         {{0, 2020, 5, 1, QStringLiteral("one"), QStringLiteral("The sea.")},
          {0, 2020, 4, 1, QStringLiteral("two"), QStringLiteral("A black cat by the SEA")},
