@@ -6,6 +6,8 @@
 //    timed from exec to the MapNotify of the child's top-level window. Offscreen
 //    no OpenGL context is ever made, so only this mode shows what a real display
 //    pays.
+// The paired runs start both programs in turn and report the median ratio of
+// each pair, which a machine whose speed drifts during the run upsets least.
 // Peak memory is the child's peak resident set (wait4). LUNE_BENCH_LAUNCHER and
 // LUNE_BENCH_BARE, when set, name other programs to time (an older build, say). Each child gets fresh
 // settings, cache and runtime folders, so the update reminder never waits for an
@@ -344,6 +346,59 @@ void xvfb(benchmark::State &state, const char *path)
     measure(state, path, runXvfb);
 }
 
+// Bare window and launcher started in turn, the order swapped every round, so
+// that a machine that speeds up or slows down during the run (a shared virtual
+// machine does) weighs on both alike. Reports the medians of both times and of
+// the ratio of each round's pair; the iteration time is the launcher's.
+template<typename Run>
+void paired(benchmark::State &state, Run run)
+{
+    const char *bare = program(BARE_PATH);
+    const char *launcher = program(LAUNCHER_PATH);
+    std::vector<double> bareTimes, launcherTimes, ratios;
+    bool launcherFirst = false;
+    for (auto _ : state) {
+        std::optional<Sample> b, l;
+        if (launcherFirst) {
+            l = run(launcher);
+            b = run(bare);
+        } else {
+            b = run(bare);
+            l = run(launcher);
+        }
+        launcherFirst = !launcherFirst;
+        if (!b || !l) {
+            state.SkipWithError("a program did not start and quit cleanly");
+            return;
+        }
+        state.SetIterationTime(l->seconds);
+        bareTimes.push_back(b->seconds * 1e3);
+        launcherTimes.push_back(l->seconds * 1e3);
+        ratios.push_back(l->seconds / b->seconds);
+    }
+    auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v.empty() ? 0.0 : v[v.size() / 2];
+    };
+    state.counters["bare_ms"] = median(bareTimes);
+    state.counters["launcher_ms"] = median(launcherTimes);
+    state.counters["ratio"] = median(ratios);
+}
+
+void pairedOffscreen(benchmark::State &state)
+{
+    paired(state, runOffscreen);
+}
+
+void pairedXvfb(benchmark::State &state)
+{
+    if (!XServer::get().usable()) {
+        state.SkipWithError(XServer::get().why().c_str());
+        return;
+    }
+    paired(state, runXvfb);
+}
+
 } // namespace
 
 // The fastest repetition beside the median: on a shared machine it shows what
@@ -357,5 +412,8 @@ BENCHMARK_CAPTURE(offscreen, bare_qt_window, BARE_PATH)->Unit(benchmark::kMillis
 BENCHMARK_CAPTURE(offscreen, launcher, LAUNCHER_PATH)->Unit(benchmark::kMillisecond)->UseManualTime()->ComputeStatistics("min", fastest);
 BENCHMARK_CAPTURE(xvfb, bare_qt_window, BARE_PATH)->Unit(benchmark::kMillisecond)->UseManualTime()->ComputeStatistics("min", fastest);
 BENCHMARK_CAPTURE(xvfb, launcher, LAUNCHER_PATH)->Unit(benchmark::kMillisecond)->UseManualTime()->ComputeStatistics("min", fastest);
+
+BENCHMARK(pairedOffscreen)->Name("offscreen/paired")->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(31);
+BENCHMARK(pairedXvfb)->Name("xvfb/paired")->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(31);
 
 BENCHMARK_MAIN();

@@ -239,16 +239,17 @@ void Launcher::buildWelcome()
     pal.setColor(QPalette::Window, QColor(0x1f, 0x1c, 0x3a));
     pal.setColor(QPalette::WindowText, QColor(0xe8, 0xe6, 0xf5));
     picMain->setPalette(pal);
-    // The interface's own font, one larger size and the bold title: every
-    // further face or size is one more font to load before the launcher shows.
+    // Two fonts: the interface's own, and one larger size that the title and
+    // the program names share, told apart by colour. Every further face or
+    // size is one more font to load and shape before the launcher shows.
     for (int i = 0; i < 6; ++i) {
         auto *label = new CaptionLabel(this, i, captionText(i), picMain);
         QFont f = label->font();
         QPalette colours = pal;
         switch (i) {
         case 0:
-            f.setPointSizeF(f.pointSizeF() * 2.0);
-            f.setBold(true);
+            f.setPointSizeF(f.pointSizeF() * 1.5);
+            colours.setColor(QPalette::WindowText, QColor(0xff, 0xff, 0xff));
             break;
         case 1:
             label->setWordWrap(true);

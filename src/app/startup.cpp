@@ -1,6 +1,7 @@
 #include "startup.h"
 
 #include "launcher.h"
+#include "programiconpixels.h"
 #include "shell/shell.h"
 
 #include "platform/application.h"
@@ -11,11 +12,10 @@
 #include <QFontDatabase>
 #include <QIcon>
 #include <QIconEngine>
+#include <QImage>
+#include <QPixmap>
 #include <QPointer>
 #include <QProxyStyle>
-#include <QPainter>
-#include <QPixmap>
-#include <QSvgRenderer>
 #include <QTimer>
 
 #include <fontconfig/fontconfig.h>
@@ -113,13 +113,16 @@ public:
     FontSetUp()
     {
         try {
-            m_thread = std::thread([ready = m_ready.get_future()]() mutable {
+            m_configured = m_configuredPromise.get_future();
+            m_thread = std::thread([this, ready = m_ready.get_future()]() mutable {
                 FcInit();
+                m_configuredPromise.set_value();
                 if (ready.get())
                     QFontDatabase::families();
             });
         } catch (const std::system_error &) {
             // No thread: the first text does it all.
+            m_configured = {};
         }
     }
     FontSetUp(const FontSetUp &) = delete;
@@ -128,6 +131,15 @@ public:
 
     // The font list needs the application object.
     void applicationReady() { release(true); }
+
+    // To be called before the first text is measured. A measurement made while
+    // the helper still reads the configuration would not wait for it: the font
+    // library would read the whole configuration a second time, in parallel.
+    void waitUntilConfigured()
+    {
+        if (m_configured.valid())
+            m_configured.wait();
+    }
 
     // Waits for the helper; the application must still exist.
     void finish()
@@ -147,26 +159,26 @@ private:
     }
 
     std::promise<bool> m_ready;
+    std::promise<void> m_configuredPromise;
+    std::future<void> m_configured;
     bool m_released = false;
     std::thread m_thread;
 };
 
 } // namespace
 
-// The program's icon at the sizes a desktop asks for, from one reading of the
-// picture: an SVG icon would read it again for every size the window system
-// takes, before the first window can show.
+// The program's icon at the sizes a desktop asks for. Its pixels were drawn from
+// the picture when the program was built: the window system takes every size
+// before the first window shows, and drawing the picture then cost more than
+// the rest of the launcher's set-up.
 static QIcon programIcon()
 {
-    QSvgRenderer renderer(QStringLiteral(":/images/lunedream.svg"));
     QIcon icon;
-    for (int side : {16, 32, 48, 64}) {
-        QPixmap pixmap(side, side);
-        pixmap.fill(Qt::transparent);
-        QPainter painter(&pixmap);
-        renderer.render(&painter);
-        painter.end();
-        icon.addPixmap(pixmap);
+    for (int i = 0; i < kProgramIconImageCount; ++i) {
+        const ProgramIconImage &image = kProgramIconImages[i];
+        icon.addPixmap(QPixmap::fromImage(
+            QImage(reinterpret_cast<const uchar *>(image.pixels), image.side, image.side,
+                   QImage::Format_ARGB32_Premultiplied)));
     }
     return icon;
 }
@@ -175,6 +187,10 @@ void configureApplication()
 {
     QCoreApplication::setApplicationName(kAppTitle);
     QCoreApplication::setOrganizationName(kAppTitle);
+    // Menus stay in their windows on every desktop: each program window keeps
+    // its own menu bar inside the launcher, and a global menu would take only
+    // the launcher's. It also spares a session-bus query before the first window.
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeMenuBar);
     QGuiApplication::setWindowIcon(programIcon());
     QGuiApplication::setDesktopFileName(QStringLiteral("lunedream"));
 }
@@ -199,6 +215,7 @@ int runLuneDream(int argc, char **argv, const std::function<void()> &whenShown)
     setPlatform(std::make_unique<QtPlatform>());
     configureApplication();
 
+    fonts.waitUntilConfigured();
     auto launcher = startUp();
     fonts.finish();
     if (!launcher)

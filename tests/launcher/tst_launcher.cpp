@@ -18,12 +18,15 @@
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPainter>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QAbstractItemView>
+#include <QHeaderView>
+#include <QSvgRenderer>
 #include <QtTest>
 
 using namespace lune;
@@ -141,6 +144,63 @@ private slots:
         QVERIFY(button(1)->x() < button(0)->x());
         QVERIFY(button(0)->x() < button(2)->x());
         QCOMPARE(launcher->findChild<QPushButton *>(QStringLiteral("cmdMdiExit"))->text(), QStringLiteral("&Exit"));
+    }
+
+    // Every text the launcher shows at start is in one of two fonts: each further
+    // font is one more to load and shape before the window can show.
+    void startUpShowsTwoFonts()
+    {
+        QSet<QString> fonts;
+        const auto widgets = launcher->findChildren<QWidget *>();
+        for (QWidget *w : widgets) {
+            const bool showsText = qobject_cast<QLabel *>(w) || qobject_cast<QAbstractButton *>(w)
+                                   || qobject_cast<QLineEdit *>(w) || qobject_cast<QMenuBar *>(w)
+                                   || qobject_cast<QHeaderView *>(w);
+            if (!showsText || !w->isVisibleTo(launcher.get()))
+                continue;
+            const QFont f = w->font();
+            // Underlining is drawn over the same font.
+            fonts.insert(QStringLiteral("%1/%2/%3/%4").arg(f.family()).arg(f.pointSizeF()).arg(f.weight()).arg(f.style()));
+        }
+        QCOMPARE(fonts.size(), 2);
+        // The title shares the program names' font.
+        auto caption = [&](int i) { return launcher->findChild<QLabel *>(QStringLiteral("lblCaption_%1").arg(i)); };
+        QCOMPARE(caption(0)->font(), caption(3)->font());
+        QVERIFY(caption(0)->font().pointSizeF() > caption(1)->font().pointSizeF());
+    }
+
+    // The window icon is the picture, drawn when the program was built.
+    void windowIconIsThePicture()
+    {
+        configureApplication();
+        const QIcon icon = QGuiApplication::windowIcon();
+        QList<QSize> sizes = icon.availableSizes();
+        std::sort(sizes.begin(), sizes.end(), [](QSize a, QSize b) { return a.width() < b.width(); });
+        QCOMPARE(sizes, (QList<QSize>{{16, 16}, {32, 32}, {48, 48}, {64, 64}}));
+
+        for (const QSize &size : sizes) {
+            QImage expected(size, QImage::Format_ARGB32_Premultiplied);
+            expected.fill(Qt::transparent);
+            QPainter painter(&expected);
+            painter.setRenderHint(QPainter::Antialiasing);
+            QSvgRenderer(QStringLiteral(":/images/lunedream.svg")).render(&painter);
+            painter.end();
+            const QImage actual = icon.pixmap(size).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+            QCOMPARE(actual.size(), size);
+            int worst = 0;
+            for (int y = 0; y < size.height(); ++y) {
+                for (int x = 0; x < size.width(); ++x) {
+                    const QRgb a = actual.pixel(x, y), e = expected.pixel(x, y);
+                    worst = std::max({worst, std::abs(qRed(a) - qRed(e)), std::abs(qGreen(a) - qGreen(e)),
+                                      std::abs(qBlue(a) - qBlue(e)), std::abs(qAlpha(a) - qAlpha(e))});
+                }
+            }
+            QVERIFY2(worst <= 2, qPrintable(QStringLiteral("%1 px: a channel is off by %2").arg(size.width()).arg(worst)));
+        }
+        // Opaque in the middle, clear in the corner: the picture, not a blank.
+        const QImage big = icon.pixmap(QSize(64, 64)).toImage();
+        QCOMPARE(qAlpha(big.pixel(32, 32)), 255);
+        QCOMPARE(qAlpha(big.pixel(0, 0)), 0);
     }
 
     void menus()
