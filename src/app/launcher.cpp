@@ -31,14 +31,16 @@
 
 namespace lune {
 
-// A strip that paints an SVG scaled to its whole area. The picture is read on
-// the first paint and kept as a pixmap of the strip's size, so that a repaint
-// only copies it.
+// A strip that paints an SVG stretched to its whole area, and optionally a
+// second one over its left end at the strip's height with its own proportions
+// (a name and emblem, which stretching would distort on wide screens). The
+// pictures are read on the first paint and kept as a pixmap of the strip's
+// size, so that a repaint only copies it.
 class PictureStrip : public QWidget
 {
 public:
-    PictureStrip(const QString &image, QWidget *parent)
-        : QWidget(parent), m_image(image)
+    PictureStrip(const QString &image, QWidget *parent, const QString &leftImage = {})
+        : QWidget(parent), m_image(image), m_leftImage(leftImage)
     {
     }
 
@@ -48,12 +50,18 @@ protected:
         const qreal dpr = devicePixelRatioF();
         const QSize pixels = (QSizeF(size()) * dpr).toSize();
         if (m_pixmap.size() != pixels) {
-            if (!m_renderer)
-                m_renderer = std::make_unique<QSvgRenderer>(m_image);
             m_pixmap = QPixmap(pixels);
             m_pixmap.fill(Qt::transparent);
             QPainter p(&m_pixmap);
-            m_renderer->render(&p, QRectF(QPointF(0, 0), QSizeF(pixels)));
+            QSvgRenderer(m_image).render(&p, QRectF(QPointF(0, 0), QSizeF(pixels)));
+            if (!m_leftImage.isEmpty()) {
+                QSvgRenderer left(m_leftImage);
+                const QSizeF box = left.viewBoxF().size();
+                if (box.height() > 0) {
+                    const qreal scale = pixels.height() / box.height();
+                    left.render(&p, QRectF(0, 0, box.width() * scale, pixels.height()));
+                }
+            }
             p.end();
             m_pixmap.setDevicePixelRatio(dpr);
         }
@@ -63,7 +71,7 @@ protected:
 
 private:
     QString m_image;
-    std::unique_ptr<QSvgRenderer> m_renderer;
+    QString m_leftImage;
     QPixmap m_pixmap;
 };
 
@@ -122,7 +130,8 @@ Launcher::Launcher(QWidget *parent)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    Picture6 = new PictureStrip(QStringLiteral(":/images/banner.svg"), central);
+    Picture6 = new PictureStrip(QStringLiteral(":/images/banner.svg"), central,
+                                QStringLiteral(":/images/banner-title.svg"));
     Picture6->setObjectName(QStringLiteral("Picture6"));
     Picture6->setFixedHeight(twipsToPx(560));
     column->addWidget(Picture6);

@@ -169,6 +169,32 @@ private slots:
         QVERIFY(caption(0)->font().pointSizeF() > caption(1)->font().pointSizeF());
     }
 
+    // The banner stretches with the window; the emblem at its left end keeps
+    // its shape: what is light in its first 40 pixels is the same at any width.
+    void bannerEmblemKeepsItsShape()
+    {
+        auto *banner = launcher->findChild<QWidget *>(QStringLiteral("Picture6"));
+        QVERIFY(banner);
+        auto lightMask = [&](int width) {
+            banner->resize(width, banner->height());
+            const QImage image = banner->grab().toImage();
+            QImage mask(40, image.height(), QImage::Format_Mono);
+            int light = 0;
+            for (int y = 0; y < image.height(); ++y) {
+                for (int x = 0; x < 40; ++x) {
+                    const bool on = qGray(image.pixel(x, y)) > 160;
+                    mask.setPixel(x, y, on ? 1 : 0);
+                    light += on;
+                }
+            }
+            return std::make_pair(mask, light);
+        };
+        const auto narrow = lightMask(700);
+        const auto wide = lightMask(1900);
+        QVERIFY(narrow.second > 50); // the emblem is there
+        QCOMPARE(wide.first, narrow.first);
+    }
+
     // The window icon is the picture, drawn when the program was built.
     void windowIconIsThePicture()
     {
