@@ -413,7 +413,7 @@ BENCHMARK_CAPTURE(offscreen, launcher, LAUNCHER_PATH)->Unit(benchmark::kMillisec
 BENCHMARK_CAPTURE(xvfb, bare_qt_window, BARE_PATH)->Unit(benchmark::kMillisecond)->UseManualTime()->ComputeStatistics("min", fastest);
 BENCHMARK_CAPTURE(xvfb, launcher, LAUNCHER_PATH)->Unit(benchmark::kMillisecond)->UseManualTime()->ComputeStatistics("min", fastest);
 
-BENCHMARK(pairedOffscreen)->Name("offscreen/paired")->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(31);
-BENCHMARK(pairedXvfb)->Name("xvfb/paired")->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(31);
+BENCHMARK(pairedOffscreen)->Name("offscreen/paired")->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(61);
+BENCHMARK(pairedXvfb)->Name("xvfb/paired")->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(61);
 
 BENCHMARK_MAIN();
