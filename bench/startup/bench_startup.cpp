@@ -7,7 +7,9 @@
 //    no OpenGL context is ever made, so only this mode shows what a real display
 //    pays.
 // The paired runs start both programs in turn and report the median ratio of
-// each pair, which a machine whose speed drifts during the run upsets least.
+// each pair, which a machine whose speed drifts during the run upsets least;
+// they also pair the bare window with a window showing one label, the floor
+// for any window with text.
 // Peak memory is the child's peak resident set (wait4). LUNE_BENCH_LAUNCHER and
 // LUNE_BENCH_BARE, when set, name other programs to time (an older build, say). Each child gets fresh
 // settings, cache and runtime folders, so the update reminder never waits for an
@@ -326,8 +328,10 @@ void measure(benchmark::State &state, const char *path, Run run)
 
 const char *program(const char *path)
 {
-    const char *name = std::strcmp(path, LAUNCHER_PATH) == 0 ? "LUNE_BENCH_LAUNCHER" : "LUNE_BENCH_BARE";
-    const char *other = std::getenv(name);
+    const char *name = std::strcmp(path, LAUNCHER_PATH) == 0 ? "LUNE_BENCH_LAUNCHER"
+                       : std::strcmp(path, BARE_PATH) == 0   ? "LUNE_BENCH_BARE"
+                                                             : nullptr;
+    const char *other = name ? std::getenv(name) : nullptr;
     return other && *other ? other : path;
 }
 
@@ -346,16 +350,17 @@ void xvfb(benchmark::State &state, const char *path)
     measure(state, path, runXvfb);
 }
 
-// Bare window and launcher started in turn, the order swapped every round, so
-// that a machine that speeds up or slows down during the run (a shared virtual
-// machine does) weighs on both alike. Reports the medians of both times and of
-// the ratio of each round's pair; the iteration time is the launcher's.
+// The bare window and another program (the launcher, or the one-label window)
+// started in turn, the order swapped every round, so that a machine that speeds
+// up or slows down during the run (a shared virtual machine does) weighs on both
+// alike. Reports the medians of both times and of the ratio of each round's
+// pair; the iteration time is the other program's.
 template<typename Run>
-void paired(benchmark::State &state, Run run)
+void paired(benchmark::State &state, const char *path, Run run)
 {
     const char *bare = program(BARE_PATH);
-    const char *launcher = program(LAUNCHER_PATH);
-    std::vector<double> bareTimes, launcherTimes, ratios;
+    const char *launcher = program(path);
+    std::vector<double> bareTimes, programTimes, ratios;
     bool launcherFirst = false;
     for (auto _ : state) {
         std::optional<Sample> b, l;
@@ -373,7 +378,7 @@ void paired(benchmark::State &state, Run run)
         }
         state.SetIterationTime(l->seconds);
         bareTimes.push_back(b->seconds * 1e3);
-        launcherTimes.push_back(l->seconds * 1e3);
+        programTimes.push_back(l->seconds * 1e3);
         ratios.push_back(l->seconds / b->seconds);
     }
     auto median = [](std::vector<double> v) {
@@ -381,22 +386,22 @@ void paired(benchmark::State &state, Run run)
         return v.empty() ? 0.0 : v[v.size() / 2];
     };
     state.counters["bare_ms"] = median(bareTimes);
-    state.counters["launcher_ms"] = median(launcherTimes);
+    state.counters["program_ms"] = median(programTimes);
     state.counters["ratio"] = median(ratios);
 }
 
-void pairedOffscreen(benchmark::State &state)
+void pairedOffscreen(benchmark::State &state, const char *path)
 {
-    paired(state, runOffscreen);
+    paired(state, path, runOffscreen);
 }
 
-void pairedXvfb(benchmark::State &state)
+void pairedXvfb(benchmark::State &state, const char *path)
 {
     if (!XServer::get().usable()) {
         state.SkipWithError(XServer::get().why().c_str());
         return;
     }
-    paired(state, runXvfb);
+    paired(state, path, runXvfb);
 }
 
 } // namespace
@@ -413,7 +418,11 @@ BENCHMARK_CAPTURE(offscreen, launcher, LAUNCHER_PATH)->Unit(benchmark::kMillisec
 BENCHMARK_CAPTURE(xvfb, bare_qt_window, BARE_PATH)->Unit(benchmark::kMillisecond)->UseManualTime()->ComputeStatistics("min", fastest);
 BENCHMARK_CAPTURE(xvfb, launcher, LAUNCHER_PATH)->Unit(benchmark::kMillisecond)->UseManualTime()->ComputeStatistics("min", fastest);
 
-BENCHMARK(pairedOffscreen)->Name("offscreen/paired")->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(61);
-BENCHMARK(pairedXvfb)->Name("xvfb/paired")->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(61);
+BENCHMARK_CAPTURE(pairedOffscreen, launcher, LAUNCHER_PATH)->Name("offscreen/paired/launcher")->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(61);
+BENCHMARK_CAPTURE(pairedXvfb, launcher, LAUNCHER_PATH)->Name("xvfb/paired/launcher")->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(61);
+// The same against a window with one label: how much of the launcher's ratio
+// any text costs.
+BENCHMARK_CAPTURE(pairedOffscreen, one_label, LABEL_PATH)->Name("offscreen/paired/one_label")->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(61);
+BENCHMARK_CAPTURE(pairedXvfb, one_label, LABEL_PATH)->Name("xvfb/paired/one_label")->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(61);
 
 BENCHMARK_MAIN();
