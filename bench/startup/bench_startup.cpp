@@ -9,7 +9,8 @@
 // The paired runs start both programs in turn and report the median ratio of
 // each pair, which a machine whose speed drifts during the run upsets least;
 // they also pair the bare window with a window showing one label, the floor
-// for any window with text.
+// for any window with text. The "usual" pairs time a start after the first,
+// in a home where the program has run once.
 // Peak memory is the child's peak resident set (wait4). LUNE_BENCH_LAUNCHER and
 // LUNE_BENCH_BARE, when set, name other programs to time (an older build, say). Each child gets fresh
 // settings, cache and runtime folders, so the update reminder never waits for an
@@ -100,9 +101,8 @@ long reap(pid_t pid)
     return usage.ru_maxrss;
 }
 
-std::optional<Sample> runOffscreen(const char *path)
+std::optional<Sample> runOffscreenIn(const char *path, const FreshHome &home)
 {
-    FreshHome home;
     if (home.path.empty())
         return std::nullopt;
     const auto t0 = Clock::now();
@@ -114,6 +114,11 @@ std::optional<Sample> runOffscreen(const char *path)
     if (peak < 0)
         return std::nullopt;
     return Sample{std::chrono::duration<double>(t1 - t0).count(), peak};
+}
+
+std::optional<Sample> runOffscreen(const char *path)
+{
+    return runOffscreenIn(path, FreshHome());
 }
 
 // ---- X side -------------------------------------------------------------
@@ -283,10 +288,9 @@ bool waitForMap(XServer &x, pid_t child, int timeoutMs)
     }
 }
 
-std::optional<Sample> runXvfb(const char *path)
+std::optional<Sample> runXvfbIn(const char *path, const FreshHome &home)
 {
     XServer &x = XServer::get();
-    FreshHome home;
     if (home.path.empty())
         return std::nullopt;
     // Drop anything left from the previous child.
@@ -304,6 +308,33 @@ std::optional<Sample> runXvfb(const char *path)
     if (!mapped || peak < 0)
         return std::nullopt;
     return Sample{std::chrono::duration<double>(t1 - t0).count(), peak};
+}
+
+std::optional<Sample> runXvfb(const char *path)
+{
+    return runXvfbIn(path, FreshHome());
+}
+
+// A usual start: the program ran once before in the same home, so this is not
+// its first start (which stores the update reminder's first date on the way
+// out, a disk sync that the offscreen figure, timed to the exit, would count).
+template<typename RunIn>
+std::optional<Sample> usualStart(RunIn runIn, const char *path)
+{
+    FreshHome home;
+    if (!runIn(path, home))
+        return std::nullopt;
+    return runIn(path, home);
+}
+
+std::optional<Sample> runOffscreenUsual(const char *path)
+{
+    return usualStart(runOffscreenIn, path);
+}
+
+std::optional<Sample> runXvfbUsual(const char *path)
+{
+    return usualStart(runXvfbIn, path);
 }
 
 // ---- benchmarks ---------------------------------------------------------
@@ -395,6 +426,11 @@ void pairedOffscreen(benchmark::State &state, const char *path)
     paired(state, path, runOffscreen);
 }
 
+void pairedOffscreenUsual(benchmark::State &state, const char *path)
+{
+    paired(state, path, runOffscreenUsual);
+}
+
 void pairedXvfb(benchmark::State &state, const char *path)
 {
     if (!XServer::get().usable()) {
@@ -402,6 +438,15 @@ void pairedXvfb(benchmark::State &state, const char *path)
         return;
     }
     paired(state, path, runXvfb);
+}
+
+void pairedXvfbUsual(benchmark::State &state, const char *path)
+{
+    if (!XServer::get().usable()) {
+        state.SkipWithError(XServer::get().why().c_str());
+        return;
+    }
+    paired(state, path, runXvfbUsual);
 }
 
 } // namespace
@@ -422,6 +467,9 @@ BENCHMARK_CAPTURE(pairedOffscreen, launcher, LAUNCHER_PATH)->Name("offscreen/pai
 BENCHMARK_CAPTURE(pairedXvfb, launcher, LAUNCHER_PATH)->Name("xvfb/paired/launcher")->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(61);
 // The same against a window with one label: how much of the launcher's ratio
 // any text costs.
+// Starts after the first: the way a user mostly meets the program.
+BENCHMARK_CAPTURE(pairedOffscreenUsual, launcher, LAUNCHER_PATH)->Name("offscreen/paired_usual/launcher")->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(61);
+BENCHMARK_CAPTURE(pairedXvfbUsual, launcher, LAUNCHER_PATH)->Name("xvfb/paired_usual/launcher")->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(61);
 BENCHMARK_CAPTURE(pairedOffscreen, one_label, LABEL_PATH)->Name("offscreen/paired/one_label")->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(61);
 BENCHMARK_CAPTURE(pairedXvfb, one_label, LABEL_PATH)->Name("xvfb/paired/one_label")->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(61);
 
