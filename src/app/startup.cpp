@@ -24,6 +24,9 @@
 #include <system_error>
 #include <thread>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 namespace lune {
 
 std::unique_ptr<Launcher> startUp()
@@ -115,6 +118,10 @@ public:
         try {
             m_configured = m_configuredPromise.get_future();
             m_thread = std::thread([this, ready = m_ready.get_future()]() mutable {
+                // Below the interface thread and the display server, which
+                // answers the application while it connects: on a machine with
+                // few processors the helper must not slow them down.
+                setpriority(PRIO_PROCESS, ::gettid(), 10);
                 FcInit();
                 m_configuredPromise.set_value();
                 if (ready.get())
