@@ -24,8 +24,7 @@
 #include <system_error>
 #include <thread>
 
-#include <sys/resource.h>
-#include <unistd.h>
+#include <sched.h>
 
 namespace lune {
 
@@ -118,10 +117,12 @@ public:
         try {
             m_configured = m_configuredPromise.get_future();
             m_thread = std::thread([this, ready = m_ready.get_future()]() mutable {
-                // Below the interface thread and the display server, which
-                // answers the application while it connects: on a machine with
-                // few processors the helper must not slow them down.
-                setpriority(PRIO_PROCESS, ::gettid(), 10);
+                // Batch work: it does not preempt the interface thread or the
+                // display server (which answers the application while it
+                // connects) when they wake, yet keeps its fair share, so that
+                // the first text never waits on a starved helper.
+                sched_param param{};
+                sched_setscheduler(0, SCHED_BATCH, &param);
                 FcInit();
                 m_configuredPromise.set_value();
                 if (ready.get())
