@@ -1,5 +1,6 @@
 #include "exportdialog.h"
 
+#include "journalentry.h"
 #include "journaltree.h"
 
 #include "data/store.h"
@@ -39,11 +40,7 @@ QDateEdit *dateEdit(const char *name, QWidget *parent)
     auto *edit = new QDateEdit(parent);
     edit->setObjectName(QString::fromLatin1(name));
     edit->setCalendarPopup(true);
-    // The locale's short order with the whole year: a journal spans centuries' edges.
-    QString format = QLocale().dateFormat(QLocale::ShortFormat);
-    if (!format.contains(QStringLiteral("yyyy")))
-        format.replace(QStringLiteral("yy"), QStringLiteral("yyyy"));
-    edit->setDisplayFormat(format);
+    edit->setDisplayFormat(journal::fullYearDateFormat(QLocale()));
     return edit;
 }
 

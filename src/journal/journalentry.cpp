@@ -50,6 +50,14 @@ QDate storedDate(const QVariant &year, const QVariant &month, const QVariant &da
     return QDate(y, m, d);
 }
 
+QString fullYearDateFormat(const QLocale &locale)
+{
+    QString format = locale.dateFormat(QLocale::ShortFormat);
+    if (!format.contains(QLatin1String("yyyy")))
+        format.replace(QLatin1String("yy"), QLatin1String("yyyy"));
+    return format;
+}
+
 void EditorBaseline::lock()
 {
     m_mode = Mode::Locked;

@@ -5,6 +5,7 @@
 
 #include <QDate>
 #include <QList>
+#include <QLocale>
 #include <QString>
 #include <QVariant>
 
@@ -45,6 +46,9 @@ int yearPosition(const QList<int> &years, int year);
 // The date an entry stored as year, month, day shows: exactly that date when it is a
 // calendar date; a foreign row's impossible date is brought to the nearest one.
 QDate storedDate(const QVariant &year, const QVariant &month, const QVariant &day);
+// The locale's short date format with the year written in full: a journal spans
+// decades, and "1/5/97" is easily misread.
+QString fullYearDateFormat(const QLocale &locale);
 
 // ---------------------------------------------------------------------------
 // Unsaved changes

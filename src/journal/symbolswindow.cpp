@@ -91,8 +91,9 @@ public:
         const QLocale locale;
         setText(ColSymbol, symbol.keyword);
         setText(ColEntries, locale.toString(symbol.entries));
-        setText(ColFirst, locale.toString(symbol.first, QLocale::ShortFormat));
-        setText(ColLast, locale.toString(symbol.last, QLocale::ShortFormat));
+        const QString format = journal::fullYearDateFormat(locale);
+        setText(ColFirst, locale.toString(symbol.first, format));
+        setText(ColLast, locale.toString(symbol.last, format));
         setTextAlignment(ColEntries, Qt::AlignRight | Qt::AlignVCenter);
         setData(ColSymbol, kSymbolIndexRole, index);
     }
@@ -137,9 +138,9 @@ private:
 QString datesText(const journal::DateRange &range)
 {
     const QLocale locale;
+    const QString format = journal::fullYearDateFormat(locale);
     return QStringLiteral("%1 and %2")
-        .arg(locale.toString(range.from, QLocale::ShortFormat),
-             locale.toString(range.to, QLocale::ShortFormat));
+        .arg(locale.toString(range.from, format), locale.toString(range.to, format));
 }
 
 } // namespace
@@ -170,10 +171,7 @@ void SymbolsWindow::buildControls()
     optDateRange->setObjectName(QStringLiteral("optDateRange"));
 
     const QDate today = platform().today();
-    // The locale's short dates, with the year written out so none is misread.
-    QString format = QLocale().dateFormat(QLocale::ShortFormat);
-    if (!format.contains(QLatin1String("yyyy")))
-        format.replace(QLatin1String("yy"), QLatin1String("yyyy"));
+    const QString format = journal::fullYearDateFormat(QLocale());
     const auto dateEdit = [this, &format](const char *name, const QDate &date) {
         auto *edit = new QDateEdit(date, this);
         edit->setObjectName(QString::fromLatin1(name));

@@ -83,6 +83,8 @@ private slots:
     void yearPosition();
     void storedDate_data();
     void storedDate();
+    void fullYearDateFormat_data();
+    void fullYearDateFormat();
 
     void unsavedChanges_data();
     void unsavedChanges();
@@ -411,6 +413,32 @@ void TestJournalCore::storedDate()
     QFETCH(QVariant, day);
     QFETCH(QDate, date);
     QCOMPARE(lune::journal::storedDate(year, month, day), date);
+}
+
+void TestJournalCore::fullYearDateFormat_data()
+{
+    QTest::addColumn<QLocale>("locale");
+    // Locales whose short format writes two-digit years, and some that write four.
+    QTest::newRow("en_US") << QLocale(QLocale::English, QLocale::UnitedStates);
+    QTest::newRow("de_DE") << QLocale(QLocale::German, QLocale::Germany);
+    QTest::newRow("en_GB") << QLocale(QLocale::English, QLocale::UnitedKingdom);
+    QTest::newRow("ja_JP") << QLocale(QLocale::Japanese, QLocale::Japan);
+    QTest::newRow("fr_FR") << QLocale(QLocale::French, QLocale::France);
+}
+
+void TestJournalCore::fullYearDateFormat()
+{
+    QFETCH(QLocale, locale);
+    const QString format = lune::journal::fullYearDateFormat(locale);
+    // The year in full, once; the locale's order and separators kept.
+    QCOMPARE(format.count(QLatin1String("yyyy")), 1);
+    QString shortened = format;
+    shortened.replace(QLatin1String("yyyy"), QLatin1String("yy"));
+    QString original = locale.dateFormat(QLocale::ShortFormat);
+    original.replace(QLatin1String("yyyy"), QLatin1String("yy"));
+    QCOMPARE(shortened, original);
+    const QString written = locale.toString(QDate(1997, 1, 5), format);
+    QVERIFY2(written.contains(QLatin1String("1997")), qPrintable(written));
 }
 
 void TestJournalCore::unsavedChanges_data()

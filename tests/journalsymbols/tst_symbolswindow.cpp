@@ -239,8 +239,9 @@ void TestSymbolsWindow::listShowsEachSymbol()
     // Most frequent first; dragon is in no entry.
     QCOMPARE(column(lv, 0), (QStringList{"Bird", "cloud", "apple"}));
     QCOMPARE(column(lv, 1), (QStringList{"10", "9", "2"}));
-    QCOMPARE(column(lv, 2), (QStringList{"10/1/19", "9/15/19", "9/1/19"}));
-    QCOMPARE(column(lv, 3), (QStringList{"12/31/19", "2/1/21", "1/5/20"}));
+    // The years in full: a journal spans decades.
+    QCOMPARE(column(lv, 2), (QStringList{"10/1/2019", "9/15/2019", "9/1/2019"}));
+    QCOMPARE(column(lv, 3), (QStringList{"12/31/2019", "2/1/2021", "1/5/2020"}));
     QCOMPARE(symbols->findChild<QLabel *>(QStringLiteral("lblStatus"))->text(),
              QStringLiteral("3 symbols found in 21 entries."));
     QVERIFY(!symbols->findChild<QProgressBar *>(QStringLiteral("prgCount"))->isVisible());
@@ -252,7 +253,7 @@ void TestSymbolsWindow::sortsByEachColumn_data()
     QTest::addColumn<int>("sortColumn");
     QTest::addColumn<QStringList>("ascending");
     // As text each column would sort otherwise: Bird before apple (case), "10" before
-    // "2", "10/1/19" before "9/1/19", "1/5/20" before "12/31/19".
+    // "2", "10/1/2019" before "9/1/2019", "1/5/2020" before "12/31/2019".
     QTest::newRow("Symbol") << 0 << QStringList{"apple", "Bird", "cloud"};
     QTest::newRow("Entries") << 1 << QStringList{"apple", "cloud", "Bird"};
     QTest::newRow("First") << 2 << QStringList{"apple", "cloud", "Bird"};
@@ -367,8 +368,8 @@ void TestSymbolsWindow::dateRange()
     lv->sortByColumn(0, Qt::AscendingOrder);
     QCOMPARE(column(lv, 0), (QStringList{"apple", "Bird", "cloud"}));
     QCOMPARE(column(lv, 1), (QStringList{"1", "3", "2"}));
-    QCOMPARE(column(lv, 2), (QStringList{"9/1/19", "10/1/19", "9/15/19"}));
-    QCOMPARE(column(lv, 3), (QStringList{"9/1/19", "10/21/19", "10/25/19"}));
+    QCOMPARE(column(lv, 2), (QStringList{"9/1/2019", "10/1/2019", "9/15/2019"}));
+    QCOMPARE(column(lv, 3), (QStringList{"9/1/2019", "10/21/2019", "10/25/2019"}));
 
     // A day later at the start and earlier at the end drops the entries on the ends.
     from->setDate(QDate(2019, 9, 2));
@@ -383,7 +384,7 @@ void TestSymbolsWindow::dateRange()
     to->setDate(QDate(2023, 12, 31));
     count->click();
     waitForCount_(symbols);
-    QCOMPARE(symbols->note(), QStringLiteral("No entries between 1/1/23 and 12/31/23."));
+    QCOMPARE(symbols->note(), QStringLiteral("No entries between 1/1/2023 and 12/31/2023."));
 
     // The dates the wrong way round: nothing counted, a note says so.
     from->setDate(QDate(2020, 1, 1));
