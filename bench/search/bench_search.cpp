@@ -134,9 +134,11 @@ Window &openWindow()
         made.bar = made.window->findChild<FindBar *>();
         made.box = made.window->findChild<QLineEdit *>(QStringLiteral("txtFind"));
         made.tree = made.window->findChild<QTreeView *>(QStringLiteral("tvDreams"));
-        // The index is read when the bar opens, as Ctrl+Shift+F does.
+        // The index is read when the bar opens, as Ctrl+Shift+F does; keys are timed
+        // once it is read.
         made.window->findChild<QAction *>(QStringLiteral("mnuFind"))->trigger();
-        QCoreApplication::processEvents();
+        while (made.bar->search->reading())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         return made;
     }();
     return w;

@@ -7,7 +7,6 @@
 #include "journalsearch.h"
 #include "journaltree.h"
 
-#include "keywords/busypointer.h"
 #include "keywords/keywordmatcher.h"
 #include "platform/guard.h"
 
@@ -68,6 +67,11 @@ QSet<qint64> idsOf(const std::vector<qint64> &ids, const QSet<qint64> &more)
 template<typename Change>
 void changeIndex(FindBar &bar, Change change)
 {
+    // A read under way may have begun before the change: read again.
+    if (bar.search->reading()) {
+        bar.search->readIndex();
+        return;
+    }
     if (!bar.indexCurrent || !bar.search->hasIndex())
         return;
     SearchIndex index = bar.search->index();
@@ -92,6 +96,15 @@ QWidget *JournalWindow::buildFindBar()
     connect(findBar->search, &JournalSearch::found, this, [this](const SearchResult &result) {
         guarded(this, [this, result] { showFindResult(result); });
     });
+    connect(findBar->search, &JournalSearch::indexRead, this,
+            [this] { guarded(this, [this] { findIndexRead(); }); });
+    // The store's reason: in a box when the bar opens, beside the box once typing.
+    connect(findBar->search, &JournalSearch::readFailed, this, [this](const QString &message) {
+        if (findBar->mode == FindBar::Mode::Search)
+            findBar->setCount(QStringLiteral("The journal cannot be searched: %1").arg(message));
+        else
+            reportError(this, message);
+    });
     // The marks follow the text as it is loaded, reverted or typed.
     connect(rtbJournalText, &QPlainTextEdit::textChanged, this, [this] {
         if (findBar->mode != FindBar::Mode::Off)
@@ -104,20 +117,19 @@ QWidget *JournalWindow::buildFindBar()
 void JournalWindow::mnuFind_Click()
 {
     findBar->open();
-    // The journal is read for searching once the bar is on screen, before the first
-    // letters typed are handled, so that they are answered at once.
+    // The journal is read for searching as the bar opens, on the searcher's thread:
+    // the first letters typed are answered as soon as it is read.
     findBar->indexCurrent = findBar->indexCurrent && findBar->search->hasIndex();
-    if (!findBar->indexCurrent) {
-        QTimer::singleShot(0, this, [this] {
-            guarded(this, [this] {
-                if (findBar->indexCurrent)
-                    return;
-                BusyPointer busy;
-                findBar->search->setIndex(SearchIndex::read());
-                findBar->indexCurrent = true;
-            });
-        });
-    }
+    if (!findBar->indexCurrent && !findBar->search->reading())
+        findBar->search->readIndex();
+}
+
+void JournalWindow::findIndexRead()
+{
+    FindBar &bar = *findBar;
+    bar.indexCurrent = true;
+    if (bar.mode == FindBar::Mode::Search && !searchWords(bar.box()->text()).isEmpty())
+        bar.search->search(bar.box()->text());
 }
 
 void JournalWindow::findTextEdited(const QString &text)
@@ -137,16 +149,12 @@ void JournalWindow::findTextEdited(const QString &text)
         bar.setCount(kFindSearching);
     }
     if (!bar.indexCurrent || !bar.search->hasIndex()) {
-        // Said beside the box rather than in a box per letter typed.
-        try {
-            BusyPointer busy;
-            bar.search->setIndex(SearchIndex::read());
-            bar.indexCurrent = true;
-        } catch (const std::exception &e) {
-            bar.setCount(QStringLiteral("The journal cannot be searched: %1")
-                             .arg(QString::fromUtf8(e.what())));
-            return;
-        }
+        // Searched once the journal is read (findIndexRead); a failure is said
+        // beside the box rather than in a box per letter typed.
+        bar.setCount(kFindSearching);
+        if (!bar.search->reading())
+            bar.search->readIndex();
+        return;
     }
     bar.search->search(text);
 }
@@ -278,9 +286,15 @@ void JournalWindow::findTreeRebuilt()
         return;
     FindBar &bar = *findBar;
     // Rebuilt for another reason than a save or deletion (arrangement, a restored
-    // journal): what the index holds is not known any more.
-    if (!bar.indexUpdated)
+    // journal): what the index holds is not known any more, nor what a read under
+    // way would bring; a search under way reads the journal again.
+    if (!bar.indexUpdated) {
         bar.indexCurrent = false;
+        if (bar.mode == FindBar::Mode::Search)
+            bar.search->readIndex();
+        else
+            bar.search->cancelRead();
+    }
     bar.indexUpdated = false;
     if (!m_tree->isNarrowed())
         return;

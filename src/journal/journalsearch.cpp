@@ -433,6 +433,43 @@ void JournalSearch::search(const QString &query)
     });
 }
 
+void JournalSearch::readIndex(const QString &path)
+{
+    const quint64 ticket = ++m_readTicket;
+    m_reading = true;
+    JournalSearch *self = this;
+    m_pool->start([self, ticket, path] {
+        auto index = std::make_shared<SearchIndex>();
+        QString failure;
+        try {
+            *index = SearchIndex::read(path);
+        } catch (const std::exception &e) {
+            failure = QString::fromUtf8(e.what());
+        }
+        // Back on the searcher's thread; dropped if a newer read or a cancel came.
+        QMetaObject::invokeMethod(
+            self,
+            [self, ticket, index, failure] {
+                if (self->m_readTicket != ticket || !self->m_reading)
+                    return;
+                self->m_reading = false;
+                if (!failure.isEmpty()) {
+                    emit self->readFailed(failure);
+                    return;
+                }
+                self->setIndex(std::move(*index));
+                emit self->indexRead();
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void JournalSearch::cancelRead()
+{
+    ++m_readTicket;
+    m_reading = false;
+}
+
 void JournalSearch::cancel()
 {
     m_searched = false;

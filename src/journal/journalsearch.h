@@ -108,6 +108,14 @@ public:
     void search(const QString &query);
     // No result is wanted any more: a search under way stops, and a new index starts none.
     void cancel();
+
+    // Reads the index from the journal on the searcher's thread, so that the window
+    // stays responsive; it is set (as by setIndex) and indexRead() follows, or
+    // readFailed() says why not. A newer readIndex() or cancelRead() drops what an
+    // older read brings.
+    void readIndex(const QString &path = journalStorePath());
+    void cancelRead();
+    bool reading() const { return m_reading; }
     // The result for query, computed on this thread (tests and benchmarks).
     SearchResult searchNow(const QString &query);
     // Waits for the searches under way to finish (their results still arrive as events).
@@ -115,6 +123,8 @@ public:
 
 signals:
     void found(const lune::journal::SearchResult &result);
+    void indexRead();
+    void readFailed(const QString &message);
 
 private:
     struct Shared;
@@ -127,6 +137,8 @@ private:
     QThreadPool *m_pool = nullptr;
     QString m_lastQuery;
     bool m_searched = false;
+    quint64 m_readTicket = 0;
+    bool m_reading = false;
 };
 
 } // namespace lune::journal

@@ -196,6 +196,7 @@ private:
     class FindBar *findBar = nullptr;
     QWidget *buildFindBar();
     void findTextEdited(const QString &text);
+    void findIndexRead();
     void showFindResult(const journal::SearchResult &result);
     // Narrows the tree to entryIds, keeping the editor's node selected when shown.
     void narrowTree(QSet<qint64> entryIds);

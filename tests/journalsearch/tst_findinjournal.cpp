@@ -24,6 +24,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
 
@@ -88,6 +89,7 @@ private slots:
     void narrowToSymbol();
     void typingAfterSymbolSearches();
     void unreadableJournalIsSaidSo();
+    void windowAnswersWhileTheJournalIsRead();
 
 private:
     JournalWindow *open();
@@ -684,13 +686,40 @@ void TestFindInJournal::unreadableJournalIsSaidSo()
     QVERIFY(bar()->isVisible());
 
     QTest::keyClicks(box(), QStringLiteral("sea"));
-    QVERIFY2(count()->text().startsWith(QStringLiteral("The journal cannot be searched: ")),
-             qPrintable(count()->text()));
+    QTRY_VERIFY2(count()->text().startsWith(QStringLiteral("The journal cannot be searched: ")),
+                 qPrintable(count()->text()));
     QCOMPARE(fake->shown.size(), 1);
     QCOMPARE(treeLines(), full);
     QTest::keyClick(box(), Qt::Key_Escape);
     QCOMPARE(treeLines(), full);
     QCOMPARE(count()->text(), QString());
+}
+
+// The journal is read for searching away from the window: while another connection
+// holds it locked, the window goes on answering, and the search is answered once the
+// journal can be read.
+void TestFindInJournal::windowAnswersWhileTheJournalIsRead()
+{
+    open();
+    data::Connection locker(journal, data::kStorePassword);
+    locker.exec(QStringLiteral("BEGIN EXCLUSIVE"));
+    child<QAction>("mnuFind")->trigger();
+    QTest::keyClicks(box(), QStringLiteral("sea"));
+    QCOMPARE(count()->text(), QStringLiteral("Searching…"));
+
+    int ticks = 0;
+    QTimer timer;
+    timer.setInterval(20);
+    connect(&timer, &QTimer::timeout, this, [&ticks] { ++ticks; });
+    timer.start();
+    QTest::qWait(300);
+    QVERIFY2(ticks >= 5, qPrintable(QString::number(ticks)));
+    QCOMPARE(count()->text(), QStringLiteral("Searching…"));
+    QCOMPARE(fake->shown.size(), 0);
+
+    locker.exec(QStringLiteral("ROLLBACK"));
+    QTRY_COMPARE(count()->text(), QStringLiteral("2 of 5 entries"));
+    QCOMPARE(fake->shown.size(), 0);
 }
 
 QTEST_MAIN(TestFindInJournal)

@@ -84,6 +84,7 @@ private slots:
     void searcherReusesEarlierResults();
     void searcherFollowsNewIndex();
     void cancelledSearchNeverArrives();
+    void indexReadInTheBackground();
 };
 
 void TestJournalSearch::initTestCase()
@@ -440,6 +441,60 @@ void TestJournalSearch::cancelledSearchNeverArrives()
     search.waitForIdle();
     QTest::qWait(50);
     QCOMPARE(spy.count(), 0);
+}
+
+// The index read on the searcher's thread: only the latest read is set, a cancelled
+// one never is, and a store that cannot be read says why.
+void TestJournalSearch::indexReadInTheBackground()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString two = dir.filePath(QStringLiteral("two.dll"));
+    const QString three = dir.filePath(QStringLiteral("three.dll"));
+    journalfixture::makeJournal(
+        two, {{0, 2011, 3, 7, QStringLiteral("Flying"), QStringLiteral("Sea.")},
+              {0, 2012, 1, 1, QStringLiteral("Sea"), QStringLiteral("Waves.")}});
+    journalfixture::makeJournal(
+        three, {{0, 2011, 3, 7, QStringLiteral("Flying"), QStringLiteral("Sea.")},
+                {0, 2012, 1, 1, QStringLiteral("Sea"), QStringLiteral("Waves.")},
+                {0, 2013, 1, 1, QStringLiteral("Sea again"), QStringLiteral("Sand.")}});
+
+    JournalSearch search;
+    QSignalSpy read(&search, &JournalSearch::indexRead);
+    QSignalSpy failed(&search, &JournalSearch::readFailed);
+    QSignalSpy found(&search, &JournalSearch::found);
+    search.search(QStringLiteral("sea")); // asked before any index: runs once it is read
+    QTRY_COMPARE(found.count(), 1);
+    search.readIndex(two);
+    search.readIndex(three);
+    QVERIFY(search.reading());
+    QVERIFY(!search.hasIndex() || search.index().size() == 0);
+    QTRY_COMPARE(read.count(), 1);
+    QVERIFY(!search.reading());
+    QCOMPARE(search.index().size(), 3);
+    // The latest query ran again on the new index.
+    QTRY_COMPARE(found.count(), 2);
+    QCOMPARE(*found.at(1).at(0).value<SearchResult>().ids, (Ids{1, 2, 3}));
+
+    search.readIndex(two);
+    search.cancelRead();
+    QVERIFY(!search.reading());
+    search.waitForIdle();
+    QTest::qWait(20);
+    QCOMPARE(read.count(), 1);
+    QCOMPARE(search.index().size(), 3);
+
+    const QString bad = dir.filePath(QStringLiteral("bad.dll"));
+    QFile f(bad);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(4096, 'x'));
+    f.close();
+    search.readIndex(bad);
+    QTRY_COMPARE(failed.count(), 1);
+    QVERIFY2(failed.at(0).at(0).toString().contains(QStringLiteral("not a database")),
+             qPrintable(failed.at(0).at(0).toString()));
+    QCOMPARE(read.count(), 1);
+    QCOMPARE(search.index().size(), 3); // the index read before stays
 }
 
 QTEST_GUILESS_MAIN(TestJournalSearch)
