@@ -19,6 +19,8 @@
 #include <QTimer>
 #include <QTreeView>
 
+#include <optional>
+
 namespace lune {
 
 using namespace journal;
@@ -78,6 +80,14 @@ void changeIndex(FindBar &bar, Change change)
     change(index);
     bar.search->setIndex(std::move(index)); // searches again when searching
     bar.indexUpdated = true;
+}
+
+// The entry number a tree key's id holds; none for a key that is not an entry's.
+std::optional<qint64> entryNumber(const QString &id)
+{
+    bool ok = false;
+    const qint64 n = id.toLongLong(&ok);
+    return ok ? std::optional<qint64>(n) : std::nullopt;
 }
 
 } // namespace
@@ -311,13 +321,11 @@ void JournalWindow::findTreeRebuilt()
 
 void JournalWindow::findEntryStored(const QString &id, const StoredFields &fields)
 {
-    if (!findBar)
+    const std::optional<qint64> entry = entryNumber(id);
+    if (!findBar || !entry)
         return;
     FindBar &bar = *findBar;
-    bool ok = false;
-    const qint64 n = id.toLongLong(&ok);
-    if (!ok)
-        return;
+    const qint64 n = *entry;
     changeIndex(bar, [&](SearchIndex &index) {
         index.put(n, fields.journalName.toString(), fields.journalText.toString());
     });
@@ -331,13 +339,11 @@ void JournalWindow::findEntryStored(const QString &id, const StoredFields &field
 
 void JournalWindow::findEntryDeleted(const QString &id)
 {
-    if (!findBar)
+    const std::optional<qint64> entry = entryNumber(id);
+    if (!findBar || !entry)
         return;
     FindBar &bar = *findBar;
-    bool ok = false;
-    const qint64 n = id.toLongLong(&ok);
-    if (!ok)
-        return;
+    const qint64 n = *entry;
     changeIndex(bar, [n](SearchIndex &index) { index.remove(n); });
     bar.pinned.remove(n);
     if (bar.mode == FindBar::Mode::Symbol && bar.symbolIds.remove(n))

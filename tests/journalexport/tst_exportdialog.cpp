@@ -65,13 +65,7 @@ struct Choice
     bool ok = true;
 };
 
-template<typename T> T *childOf(QWidget *w, const char *name)
-{
-    T *c = w->findChild<T *>(QString::fromLatin1(name));
-    if (!c)
-        qWarning("no child %s", name);
-    return c;
-}
+using journalsession::namedChild;
 
 } // namespace
 
@@ -156,31 +150,31 @@ bool TestExportDialog::exportWith(const Choice &choice)
         m_seen.objectName = modal->objectName();
         m_seen.title = modal->windowTitle();
         m_seen.modal = modal->isModal();
-        auto *format = childOf<QComboBox>(modal, "cboFormat");
+        auto *format = namedChild<QComboBox>(modal, "cboFormat");
         for (int i = 0; i < format->count(); ++i)
             m_seen.formats << format->itemText(i);
-        m_seen.allEntries = childOf<QRadioButton>(modal, "optAllEntries")->isChecked();
-        auto *from = childOf<QDateEdit>(modal, "dtpFrom");
-        auto *to = childOf<QDateEdit>(modal, "dtpTo");
+        m_seen.allEntries = namedChild<QRadioButton>(modal, "optAllEntries")->isChecked();
+        auto *from = namedChild<QDateEdit>(modal, "dtpFrom");
+        auto *to = namedChild<QDateEdit>(modal, "dtpTo");
         m_seen.from = from->date();
         m_seen.to = to->date();
         m_seen.rangeEnabled = from->isEnabled() || to->isEnabled();
-        auto *symbols = childOf<QCheckBox>(modal, "chkSymbols");
+        auto *symbols = namedChild<QCheckBox>(modal, "chkSymbols");
         m_seen.symbolsText = symbols->text();
         m_seen.symbolsChecked = symbols->isChecked();
-        m_seen.savedNote = childOf<QLabel>(modal, "lblSaved")->text();
+        m_seen.savedNote = namedChild<QLabel>(modal, "lblSaved")->text();
 
         format->setCurrentIndex(choice.format);
         if (choice.range) {
-            childOf<QRadioButton>(modal, "optDateRange")->click();
+            namedChild<QRadioButton>(modal, "optDateRange")->click();
             from->setDate(choice.from);
             to->setDate(choice.to);
         }
         symbols->setChecked(choice.symbols);
-        QTest::mouseClick(childOf<QPushButton>(modal, choice.ok ? "cmdOK" : "cmdCancel"), Qt::LeftButton);
+        QTest::mouseClick(namedChild<QPushButton>(modal, choice.ok ? "cmdOK" : "cmdCancel"), Qt::LeftButton);
         // A refused choice keeps the dialog open: the user gives up then.
         if (modal->isVisible())
-            childOf<QPushButton>(modal, "cmdCancel")->click();
+            namedChild<QPushButton>(modal, "cmdCancel")->click();
     });
     m_window->findChild<QAction *>(QStringLiteral("mnuExport"))->trigger();
     return answer.seen();

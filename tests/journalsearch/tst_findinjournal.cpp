@@ -95,10 +95,7 @@ private:
     JournalWindow *open();
     template<typename T> T *child(const char *name) const
     {
-        T *c = m_window->findChild<T *>(QString::fromLatin1(name));
-        if (!c)
-            qWarning("no child %s", name);
-        return c;
+        return journalsession::namedChild<T>(m_window, name);
     }
     QTreeView *tree() const { return child<QTreeView>("tvDreams"); }
     QLineEdit *box() const { return child<QLineEdit>("txtFind"); }

@@ -26,6 +26,15 @@
 
 namespace journalsession {
 
+// The child of w named name; says so when there is none (the test then fails on it).
+template<typename T> T *namedChild(const QObject *w, const char *name)
+{
+    T *c = w->findChild<T *>(QString::fromLatin1(name));
+    if (!c)
+        qWarning("no child %s", name);
+    return c;
+}
+
 inline void flushDeletes()
 {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
