@@ -13,7 +13,7 @@
 #include <QFileInfo>
 #include <QHash>
 
-#include <sqlcipher/sqlite3.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <cerrno>

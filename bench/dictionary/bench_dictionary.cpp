@@ -16,7 +16,7 @@
 #include "support/testhost.h"
 
 #include <benchmark/benchmark.h>
-#include <sqlcipher/sqlite3.h>
+#include <sqlite3.h>
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -37,7 +37,7 @@
 #include <QTreeView>
 
 #include <benchmark/benchmark.h>
-#include <sqlcipher/sqlite3.h>
+#include <sqlite3.h>
 
 #include <cstdio>
 

@@ -38,7 +38,7 @@
 #include <QTreeWidget>
 
 #include <benchmark/benchmark.h>
-#include <sqlcipher/sqlite3.h>
+#include <sqlite3.h>
 
 using namespace lune;
 using lune::storetool::SourceRow;

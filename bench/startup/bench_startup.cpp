@@ -74,6 +74,8 @@ pid_t spawn(const char *path, const char *platform, const std::string &home,
         setenv("XDG_CONFIG_HOME", home.c_str(), 1);
         setenv("XDG_RUNTIME_DIR", home.c_str(), 1);
         setenv("XDG_CACHE_HOME", home.c_str(), 1);
+        setenv("XDG_DATA_HOME", home.c_str(), 1);
+        setenv("TMPDIR", home.c_str(), 1);
         if (!display.empty())
             setenv("DISPLAY", display.c_str(), 1);
         // Qt's chatter (the offscreen plugin's hints) would drown the table;

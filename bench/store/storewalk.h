@@ -11,7 +11,7 @@
 #include <QByteArray>
 #include <QString>
 
-#include <sqlcipher/sqlite3.h>
+#include <sqlite3.h>
 
 namespace storewalk {
 

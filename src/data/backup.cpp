@@ -8,7 +8,7 @@
 #include <QFile>
 #include <QThread>
 
-#include <sqlcipher/sqlite3.h>
+#include <sqlite3.h>
 
 #include <fcntl.h>
 #include <unistd.h>

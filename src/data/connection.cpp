@@ -4,7 +4,7 @@
 #include "keying.h"
 #include "statement.h"
 
-#include <sqlcipher/sqlite3.h>
+#include <sqlite3.h>
 
 namespace lune::data {
 
@@ -21,6 +21,8 @@ Connection::Connection(const QString& path, const QString& password)
     Statement check(db_.get(), QStringLiteral("SELECT count(*) FROM sqlite_master"));
     check.step();
 }
+
+Connection::Connection(const QString& path, sqlite3* opened) : path_(path), db_(opened) {}
 
 Connection::~Connection() = default;
 

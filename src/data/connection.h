@@ -16,6 +16,9 @@ public:
     // file, a file that is not a store or a store with another password throws
     // DbError naming path.
     Connection(const QString& path, const QString& password);
+    // Takes over a handle already opened and keyed on path (a store from outside,
+    // opened read-only: see foreign.h).
+    Connection(const QString& path, sqlite3* opened);
     ~Connection();
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;

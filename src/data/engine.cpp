@@ -2,7 +2,11 @@
 
 #include "error.h"
 
-#include <sqlcipher/sqlite3.h>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <sqlite3.h>
 
 #include <openssl/evp.h>
 
@@ -21,13 +25,35 @@ QString g_loadError;
 
 } // namespace
 
+QStringList engineCandidates(const QString& programFolder)
+{
+    const QStringList folders = {programFolder, programFolder + QStringLiteral("/../bin"),
+                                 programFolder + QStringLiteral("/" LUNE_PRIVATE_LIBS)};
+    QStringList paths;
+    for (const QString& folder : folders)
+        paths << QDir::cleanPath(folder + QLatin1Char('/') + QLatin1String(kEngineLibrary));
+    return paths;
+}
+
 void loadEngine()
 {
     // Worker threads (the symbol count, the search) may open the first store.
     std::call_once(g_loadOnce, [] {
-        g_engine = dlopen(kEngineLibrary, RTLD_NOW | RTLD_LOCAL);
-        if (!g_engine)
-            g_loadError = QString::fromLocal8Bit(dlerror());
+        // The executable's own folder, whether or not a QCoreApplication exists yet.
+        const QString program = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+        QStringList problems;
+        for (const QString& path : engineCandidates(QFileInfo(program).path())) {
+            if (!QFileInfo::exists(path))
+                continue;
+            g_engine = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
+            if (g_engine)
+                return;
+            problems << QString::fromLocal8Bit(dlerror());
+        }
+        g_loadError = problems.isEmpty()
+            ? QStringLiteral("%1 is not beside the program nor in its library folder.")
+                  .arg(QLatin1String(kEngineLibrary))
+            : problems.join(QStringLiteral("; "));
     });
     if (!g_engine)
         throw DbError(QStringLiteral("The store engine cannot be loaded: %1").arg(g_loadError),
@@ -79,6 +105,20 @@ int sqlite3_errcode(sqlite3* a) { LUNE_ENGINE(sqlite3_errcode)(a); }
 int sqlite3_extended_errcode(sqlite3* a) { LUNE_ENGINE(sqlite3_extended_errcode)(a); }
 const char* sqlite3_errmsg(sqlite3* a) { LUNE_ENGINE(sqlite3_errmsg)(a); }
 const char* sqlite3_errstr(int a) { LUNE_ENGINE(sqlite3_errstr)(a); }
+const char* sqlite3_libversion(void) { LUNE_ENGINE(sqlite3_libversion)(); }
+int sqlite3_limit(sqlite3* a, int b, int c) { LUNE_ENGINE(sqlite3_limit)(a, b, c); }
+int sqlite3_db_readonly(sqlite3* a, const char* b) { LUNE_ENGINE(sqlite3_db_readonly)(a, b); }
+// Variadic in the engine; the program only passes the flag options: an int to set
+// (or -1 to leave) and where to write the setting in force.
+int sqlite3_db_config(sqlite3* a, int b, ...)
+{
+    va_list args;
+    va_start(args, b);
+    const int value = va_arg(args, int);
+    int* const inForce = va_arg(args, int*);
+    va_end(args);
+    LUNE_ENGINE(sqlite3_db_config)(a, b, value, inForce);
+}
 int sqlite3_get_autocommit(sqlite3* a) { LUNE_ENGINE(sqlite3_get_autocommit)(a); }
 int sqlite3_changes(sqlite3* a) { LUNE_ENGINE(sqlite3_changes)(a); }
 sqlite3_int64 sqlite3_last_insert_rowid(sqlite3* a) { LUNE_ENGINE(sqlite3_last_insert_rowid)(a); }

@@ -2,7 +2,7 @@
 
 #include <QFile>
 
-#include <sqlcipher/sqlite3.h>
+#include <sqlite3.h>
 
 namespace lune::data {
 

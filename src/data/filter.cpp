@@ -1,6 +1,6 @@
 #include "filter.h"
 
-#include <sqlcipher/sqlite3.h>
+#include <sqlite3.h>
 
 #include <cstring>
 #include <limits>

@@ -5,7 +5,7 @@
 #include <QFile>
 
 #include <openssl/evp.h>
-#include <sqlcipher/sqlite3.h>
+#include <sqlite3.h>
 
 #include <map>
 #include <mutex>

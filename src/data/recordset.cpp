@@ -6,7 +6,7 @@
 
 #include <QRegularExpression>
 
-#include <sqlcipher/sqlite3.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 

@@ -4,7 +4,7 @@
 
 #include "error.h"
 
-#include <sqlcipher/sqlite3.h>
+#include <sqlite3.h>
 
 #include <cstring>
 #include <limits>

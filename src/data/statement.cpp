@@ -2,7 +2,7 @@
 
 #include "error.h"
 
-#include <sqlcipher/sqlite3.h>
+#include <sqlite3.h>
 
 #include <limits>
 

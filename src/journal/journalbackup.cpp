@@ -1,7 +1,10 @@
 #include "journalbackup.h"
 
 #include "data/backup.h"
+#include "data/connection.h"
 #include "data/error.h"
+#include "data/foreign.h"
+#include "data/safefile.h"
 #include "data/store.h"
 
 #include <QCoreApplication>
@@ -12,6 +15,8 @@
 #include <QSaveFile>
 #include <QTemporaryDir>
 #include <QtEndian>
+
+#include <sqlite3.h>
 
 #include <array>
 #include <vector>
@@ -74,10 +79,14 @@ QString systemError(int error)
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
+[[noreturn]] void failFile(const QString &what, const QString &path, const QString &why)
+{
+    throw std::runtime_error(QStringLiteral("%1 (%2)\n%3").arg(what, why, path).toStdString());
+}
+
 [[noreturn]] void failFile(const QString &what, const QString &path, int error)
 {
-    throw std::runtime_error(
-        QStringLiteral("%1 (%2)\n%3").arg(what, systemError(error), path).toStdString());
+    failFile(what, path, systemError(error));
 }
 
 QByteArray native(const QString &path)
@@ -117,10 +126,10 @@ QByteArray hashFile(const QString &path, quint64 *size)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        failFile(QStringLiteral("Cannot read the copy of the store"), path, EIO);
+        failFile(QStringLiteral("Cannot read the copy of the store"), path, file.errorString());
     QCryptographicHash hash(QCryptographicHash::Sha256);
     if (!hash.addData(&file))
-        failFile(QStringLiteral("Cannot read the copy of the store"), path, EIO);
+        failFile(QStringLiteral("Cannot read the copy of the store"), path, file.errorString());
     *size = quint64(file.size());
     return hash.result();
 }
@@ -183,6 +192,11 @@ std::vector<Part> readHeader(QFile &file)
     }
     if (offset != file.size())
         damaged(QStringLiteral("it holds more than its stores"));
+    // A sparse file claims bytes it does not hold: refused before anything is written,
+    // so a check never writes more than the backup really holds.
+    const off_t hole = ::lseek(file.handle(), off_t(headerEnd), SEEK_HOLE);
+    if (hole >= 0 && hole < off_t(file.size()))
+        damaged(QStringLiteral("it claims more than it holds"));
     for (const BackedUpStore &store : backedUpStores()) {
         int found = 0;
         for (const Part &part : parts)
@@ -236,23 +250,42 @@ void extractPart(QFile &backup, const Part &part, const QString &target)
         damaged(QStringLiteral("the copy of %1 does not match its checksum").arg(part.name));
 }
 
-void verifyCopy(const QString &path, const BackedUpStore &store)
+// Rebuilds the backup's store at raw into a new store at target: read with the
+// engine's defences, rows copied into the program's own schema. raw is removed.
+void rebuildCopy(const QString &raw, const QString &target, const BackedUpStore &store)
 {
-    const data::StoreVerdict verdict = data::verifyStore(path, store.kind, data::kStorePassword);
-    switch (verdict.check) {
-    case data::StoreCheck::Ok: return;
-    case data::StoreCheck::CannotOpen:
-        refuse(BackupProblem::CannotOpen,
-               QStringLiteral("The backup's copy of %1 was made with another key or cannot be "
-                              "opened: %2.")
-                   .arg(store.name, verdict.detail));
-    case data::StoreCheck::Damaged:
-        damaged(QStringLiteral("the copy of %1 fails the integrity check (%2)")
-                    .arg(store.name, verdict.detail));
-    case data::StoreCheck::LacksTable:
-        refuse(BackupProblem::LacksTable,
-               QStringLiteral("The backup lacks the %1 table: its copy of %2 has no %3.")
-                   .arg(store.what, store.name, verdict.detail));
+    using Problem = data::ForeignStoreError::Problem;
+    try {
+        {
+            const std::shared_ptr<data::Connection> foreign
+                = data::openForeignStore(raw, data::kStorePassword, store.kind, true);
+            data::copyForeignStore(*foreign, store.kind, target, data::kStorePassword);
+        }
+        QFile::remove(raw);
+    } catch (const data::ForeignStoreError &e) {
+        QFile::remove(raw);
+        switch (e.problem()) {
+        case Problem::CannotOpen:
+            refuse(BackupProblem::CannotOpen,
+                   QStringLiteral("The backup's copy of %1 was made with another key or cannot "
+                                  "be opened: %2.")
+                       .arg(store.name, e.message()));
+        case Problem::Damaged:
+            damaged(QStringLiteral("the copy of %1 fails the integrity check (%2)")
+                        .arg(store.name, e.message()));
+        case Problem::LacksTable:
+            refuse(BackupProblem::LacksTable,
+                   QStringLiteral("The backup lacks the %1 table: its copy of %2 has no %3.")
+                       .arg(store.what, store.name, e.missing()));
+        case Problem::Schema:
+        case Problem::Values:
+            break;
+        }
+        refuse(BackupProblem::Unsafe,
+               QStringLiteral("The backup's copy of %1 cannot be used. %2").arg(store.name, e.message()));
+    } catch (...) {
+        QFile::remove(raw);
+        throw;
     }
 }
 
@@ -261,10 +294,18 @@ void verifyCopy(const QString &path, const BackedUpStore &store)
 std::vector<std::pair<QString, QString>> extractBackup(
     const QString &backup, const std::function<QString(const QString &)> &targetOf)
 {
-    QFile file(backup);
-    if (!file.open(QIODevice::ReadOnly))
+    // Opened without blocking and checked for what it is: a named pipe would wait
+    // for a writer for good, a device never ends.
+    QString why;
+    const int fd = data::openRegularFile(backup, &why);
+    if (fd < 0)
+        refuse(BackupProblem::NotABackup, QStringLiteral("The backup cannot be read: %1").arg(why));
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
         refuse(BackupProblem::NotABackup,
                QStringLiteral("The backup cannot be read: %1.").arg(file.errorString()));
+    }
     const std::vector<Part> parts = readHeader(file);
     std::vector<std::pair<QString, QString>> written;
     try {
@@ -273,14 +314,17 @@ std::vector<std::pair<QString, QString>> extractBackup(
                 if (part.name != store.name)
                     continue;
                 const QString target = targetOf(store.name);
+                const QString raw = target + QStringLiteral("-raw");
                 written.emplace_back(store.name, target);
-                extractPart(file, part, target);
-                verifyCopy(target, store);
+                extractPart(file, part, raw);
+                rebuildCopy(raw, target, store);
             }
         }
     } catch (...) {
-        for (const auto &w : written)
+        for (const auto &w : written) {
             QFile::remove(w.second);
+            QFile::remove(w.second + QStringLiteral("-raw"));
+        }
         throw;
     }
     return written;
@@ -306,7 +350,7 @@ void removeStaleRestores(const StorePaths &stores)
             = dir.entryList({prefix + QLatin1Char('*')}, QDir::Files | QDir::Hidden | QDir::System);
         for (const QString &name : names) {
             bool ok = false;
-            const qint64 pid = name.mid(prefix.size()).toLongLong(&ok);
+            const qint64 pid = name.mid(prefix.size()).section(QLatin1Char('-'), 0, 0).toLongLong(&ok);
             if (ok && pid > 0 && (pid == self || !processAlive(pid)))
                 QFile::remove(dir.filePath(name));
         }
@@ -355,15 +399,16 @@ bool copyWithoutReplacing(const QString &from, const QString &to)
     QFile in(from);
     QFile out(temp);
     if (!in.open(QIODevice::ReadOnly))
-        failFile(QStringLiteral("Cannot read the previous store"), from, EIO);
+        failFile(QStringLiteral("Cannot read the previous store"), from, in.errorString());
     if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-        failFile(QStringLiteral("Cannot keep the previous store"), temp, EIO);
+        failFile(QStringLiteral("Cannot keep the previous store"), temp, out.errorString());
     while (!in.atEnd()) {
         const QByteArray chunk = in.read(kChunk);
         if (chunk.isEmpty() || out.write(chunk) != chunk.size()) {
+            const QString why = chunk.isEmpty() ? in.errorString() : out.errorString();
             out.close();
             QFile::remove(temp);
-            failFile(QStringLiteral("Cannot keep the previous store"), temp, EIO);
+            failFile(QStringLiteral("Cannot keep the previous store"), temp, why);
         }
     }
     out.flush();
@@ -448,6 +493,10 @@ StorePaths programStores()
 void writeBackup(const StorePaths &stores, const QString &target,
                  const std::function<void()> &afterStep)
 {
+    // A pipe, socket or device chosen as the target would be renamed over.
+    const QString notAFile = data::notAFileToWrite(target);
+    if (!notAFile.isEmpty())
+        throw std::runtime_error(notAFile.toStdString());
     // Chosen by mistake in the save dialog, the stores themselves would be replaced.
     const QFileInfo targetInfo(target);
     for (const QString &store : {stores.journal, stores.keywords}) {
@@ -474,7 +523,17 @@ void writeBackup(const StorePaths &stores, const QString &target,
         options.afterStep = [&afterStep](int, int) { afterStep(); };
     for (const BackedUpStore &store : backedUpStores()) {
         const QString copy = work.filePath(store.name);
-        data::backupStore(pathOf(stores, store.name), copy, data::kStorePassword, options);
+        try {
+            data::backupStore(pathOf(stores, store.name), copy, data::kStorePassword, options);
+        } catch (const data::DbError &e) {
+            // The copies are written beside the backup: a full disk is the backup's.
+            if ((e.code() & 0xff) == SQLITE_FULL)
+                throw std::runtime_error(
+                    QStringLiteral("Cannot write the backup: %1\n%2")
+                        .arg(data::systemError(ENOSPC), target)
+                        .toStdString());
+            throw;
+        }
         const data::StoreVerdict verdict = data::verifyStore(copy, store.kind, data::kStorePassword);
         if (!verdict.ok())
             throw data::DbError(QStringLiteral("The copy of %1 is not sound: %2")
@@ -533,7 +592,7 @@ void checkBackup(const QString &backup)
     QTemporaryDir work;
     if (!work.isValid())
         failFile(QStringLiteral("Cannot make a temporary folder to check the backup"), work.path(),
-                 EIO);
+                 work.errorString());
     extractBackup(backup, [&work](const QString &name) { return work.filePath(name); });
 }
 

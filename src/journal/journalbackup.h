@@ -46,6 +46,8 @@ enum class BackupProblem {
     Damaged,     // cut short, checksums differ, or the engine finds faults
     CannotOpen,  // a copy does not open with the store key
     LacksTable,  // a copy lacks its table or one of its columns
+    Unsafe,      // a copy holds what the program never makes (triggers, views, virtual
+                 // tables) or values its stores cannot hold
 };
 
 class BackupRefused : public std::runtime_error
@@ -70,8 +72,9 @@ void writeBackup(const StorePaths &stores, const QString &target,
                  const std::function<void()> &afterStep = {});
 
 // Reads the whole backup and checks it: the container, each copy's checksum, then
-// each copy opened with the store key, the engine's integrity check and the tables.
-// Throws BackupRefused; changes nothing.
+// each copy opened read-only with the store key and the engine's defences, its schema,
+// the engine's integrity check, and its rows copied into a store of the program's own
+// schema (in a temporary folder). Throws BackupRefused; changes nothing.
 void checkBackup(const QString &backup);
 
 // Moments of a restore, for tests that stop it there.
@@ -92,7 +95,9 @@ struct RestoreResult
 // Replaces both stores with the backup's copies. The backup is checked first
 // (BackupRefused: nothing changed). A store that is a symbolic link is replaced where
 // the link leads, and the link stays. Then, in each store's folder:
-// 1. both copies are written under temporary names, synced and checked again;
+// 1. both copies are rebuilt under temporary names: each of the backup's stores is
+//    read, never put in place; its rows are copied by named columns into a new store
+//    made from the program's own schema, so nothing of a foreign schema survives;
 // 2. each current store is kept beside it as "<name>.before-restore-<today>" (with
 //    "-2", "-3"... when taken; never overwritten), as a hard link where the file
 //    system allows, else a synced copy;

@@ -1,5 +1,6 @@
 #include "journalexport.h"
 
+#include "data/safefile.h"
 #include "data/store.h"
 #include "keywords/keywordlibrary.h"
 #include "keywords/keywordmatcher.h"
@@ -296,9 +297,12 @@ class TargetFile
 public:
     explicit TargetFile(const QString &target) : m_file(target)
     {
-        if (QFileInfo(target).isDir())
-            throw ExportError(QStringLiteral("Cannot write %1: it is a folder.")
-                                  .arg(QDir::toNativeSeparators(target)));
+        // Only a regular file is ever replaced: a pipe, a socket or a device picked as
+        // the target would otherwise be renamed over with the export.
+        const data::FileType type = data::fileType(target);
+        if (type != data::FileType::Missing && type != data::FileType::Regular)
+            throw ExportError(QStringLiteral("Cannot write %1: it is %2, not a file.")
+                                  .arg(QDir::toNativeSeparators(target), data::fileTypeProblem(type)));
         if (!m_file.open(QIODevice::WriteOnly))
             fail();
     }

@@ -2,10 +2,15 @@
 
 #include "keywordlibrary.h"
 
+#include "data/foreign.h"
+#include "data/safefile.h"
+
 #include <QFile>
 #include <QFileInfo>
 
-#include <sqlcipher/sqlite3.h>
+#include <sqlite3.h>
+
+#include <unistd.h>
 
 namespace lune::keywords {
 
@@ -36,9 +41,22 @@ namespace {
 
 void copyFile(const QString &from, const QString &to)
 {
-    QFile source(from);
-    if (!source.open(QIODevice::ReadOnly))
+    // Opened without blocking and checked for what it is: a named pipe would wait for
+    // a writer for good.
+    QString why;
+    const int fd = data::openRegularFile(from, &why);
+    if (fd < 0) {
+        const data::FileType type = data::fileType(from);
+        if (type != data::FileType::Regular && type != data::FileType::Missing)
+            throw UpdateFileError(
+                QStringLiteral("It is %1, not a file.").arg(data::fileTypeProblem(type)));
+        throw UpdateFileError(why);
+    }
+    QFile source;
+    if (!source.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
         throw UpdateFileError(QStringLiteral("It cannot be read: %1.").arg(source.errorString()));
+    }
     QFile target(to);
     if (!target.open(QIODevice::WriteOnly))
         throw UpdateFileError(
@@ -57,60 +75,37 @@ void copyFile(const QString &from, const QString &to)
 
 UpdateFile::UpdateFile(const QString &path) : m_path(path)
 {
-    const QFileInfo info(path);
-    if (!info.exists())
+    const data::FileType type = data::fileType(path);
+    if (type == data::FileType::Missing)
         throw UpdateFileError(QStringLiteral("There is no such file."));
-    if (info.isDir())
-        throw UpdateFileError(QStringLiteral("It is a folder, not a file."));
+    if (type != data::FileType::Regular)
+        throw UpdateFileError(
+            QStringLiteral("It is %1, not a file.").arg(data::fileTypeProblem(type)));
     if (!m_copyFolder.isValid())
         throw UpdateFileError(QStringLiteral("No private copy of it can be made: %1.")
                                   .arg(m_copyFolder.errorString()));
 
-    // The engine reads a private copy: opening the user's file could write to it
-    // (a journal left beside it is rolled back on the first read).
-    QString copy = m_copyFolder.filePath(QStringLiteral("update.udj"));
+    // The engine reads a private copy: the user's file is never opened by the engine,
+    // and nothing the engine would leave beside it (a journal, a log) is read.
+    const QString copy = m_copyFolder.filePath(QStringLiteral("update.udj"));
     copyFile(path, copy);
 
+    // Read-only with the engine's defences on, its schema checked before any row is
+    // read: a file from the web never runs anything of its own here.
     try {
-        data::ConnectInterpretation(m_connection, copy);
-    } catch (const data::DbError &e) {
-        throw UpdateFileError(
-            QStringLiteral("It is not a dream keywords update file, or it is protected with "
-                           "another password (%1).")
-                .arg(e.message()));
+        m_connection = data::openForeignStore(copy, data::kStorePassword, data::StoreKind::Update);
+    } catch (const data::ForeignStoreError &e) {
+        if (e.problem() == data::ForeignStoreError::Problem::CannotOpen)
+            throw UpdateFileError(
+                QStringLiteral("It is not a dream keywords update file, or it is protected with "
+                               "another password (%1).")
+                    .arg(e.message()));
+        if (e.problem() == data::ForeignStoreError::Problem::Damaged)
+            throw UpdateFileError(QStringLiteral("Its keywords cannot be read (%1).").arg(e.message()));
+        throw UpdateFileError(e.message());
     }
 
     try {
-        m_connection->exec(QStringLiteral("PRAGMA query_only = 1"));
-
-        data::RecordsetHandle rs;
-        data::QueryInterpretation(rs, m_connection,
-                                  QStringLiteral("SELECT type FROM sqlite_master "
-                                                 "WHERE name = 'tblKeywords' COLLATE NOCASE"));
-        if (rs->RecordCount() == 0)
-            throw UpdateFileError(QStringLiteral("It has no keyword table (tblKeywords)."));
-        const QString type = rs->value(QStringLiteral("type")).toString();
-        if (type != QLatin1String("table"))
-            throw UpdateFileError(
-                QStringLiteral("Its tblKeywords is a %1, not a table of keywords.").arg(type));
-
-        data::QueryInterpretation(rs, m_connection,
-                                  QStringLiteral("PRAGMA table_info(tblKeywords)"));
-        bool keyword = false;
-        bool description = false;
-        while (!rs->Eof()) {
-            const QString name = rs->value(QStringLiteral("name")).toString();
-            keyword = keyword || name.compare(kFieldKeyword, Qt::CaseInsensitive) == 0;
-            description = description || name.compare(kFieldDescription, Qt::CaseInsensitive) == 0;
-            rs->MoveNext();
-        }
-        for (const auto &[present, field] :
-             {std::pair {keyword, kFieldKeyword}, std::pair {description, kFieldDescription}}) {
-            if (!present)
-                throw UpdateFileError(
-                    QStringLiteral("Its keyword table (tblKeywords) has no field %1.").arg(field));
-        }
-
         data::QueryInterpretation(m_recordset, m_connection, data::kSelectKeywords);
         if (m_recordset->RecordCount() == 0)
             throw UpdateFileError(QStringLiteral("It holds no keywords."));

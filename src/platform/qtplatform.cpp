@@ -1,5 +1,7 @@
 #include "qtplatform.h"
 
+#include "data/store.h"
+
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
@@ -157,6 +159,10 @@ QStringList QtPlatform::instanceLockPaths()
         if (!dir.isEmpty() && !paths.contains(dir + name))
             paths.append(dir + name);
     };
+    // Found without copying or creating a store.
+    const QString stores = data::CurrentStoreFolders().user;
+    if (!stores.isEmpty())
+        paths.append(stores + QStringLiteral("/.lunedream.lock"));
     // Per user and cleared at log-out; read from the environment directly, as
     // Qt would create a stand-in folder and warn when it is missing.
     add(qEnvironmentVariable("XDG_RUNTIME_DIR"));
@@ -173,11 +179,14 @@ namespace {
 int openLockFile(const QString &path)
 {
     const QByteArray native = QFile::encodeName(path);
-    // The cache folder may not exist yet; the runtime folder is the session's
-    // and never made here.
+    // The cache folder and the stores' folder may not exist yet (made private to the
+    // user, as the stores' folder always is); the runtime folder is the session's and
+    // never made here.
     const QString dir = QFileInfo(path).path();
-    if (dir != qEnvironmentVariable("XDG_RUNTIME_DIR"))
+    if (dir != qEnvironmentVariable("XDG_RUNTIME_DIR") && !QFileInfo::exists(dir)) {
         QDir().mkpath(dir);
+        QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
     constexpr int flags = O_CLOEXEC | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK;
     int fd = ::open(native.constData(), O_RDWR | O_CREAT | flags, 0600);
     if (fd < 0 && errno == EACCES) // a read-only lock file still locks

@@ -46,8 +46,10 @@ public:
     // Writes the settings changed since the last write.
     void flushSettings();
 
-    // The single-instance lock files, per user, in the order they are tried:
-    // the runtime folder, the cache folder, the temporary folder.
+    // The single-instance lock files, in the order they are tried: one in the folder
+    // that holds the user's journal and keyword library (so two programs never write
+    // one journal, whatever their other folders say), then per user in the runtime
+    // folder, the cache folder and the temporary folder.
     static QStringList instanceLockPaths();
 
 private:

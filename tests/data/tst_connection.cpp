@@ -214,12 +214,12 @@ void TestConnection::connectFailures_data()
                                 << QStringLiteral("unable to open database file");
     QTest::newRow("text file") << QStringLiteral("notes.dll")
                                << QByteArray("Just some notes, not a store at all.\n").repeated(100)
-                               << QStringLiteral("file is encrypted or is not a database");
+                               << QStringLiteral("file is not a database");
     QTest::newRow("folder") << QStringLiteral("folder.dll") << QByteArray("/")
                             << QStringLiteral("unable to open database file");
     QTest::newRow("plain SQLite file") << QStringLiteral("plain.dll")
                                        << QByteArray("SQLite format 3\0", 16) + QByteArray(4080, '\0')
-                                       << QStringLiteral("file is encrypted or is not a database");
+                                       << QStringLiteral("file is not a database");
 }
 
 void TestConnection::connectFailures()
@@ -282,9 +282,9 @@ void TestConnection::failedConnectEmptiesHandle()
         Connection direct(path(QStringLiteral("dream.dll")), QStringLiteral("wrong"));
         QFAIL("opened with a wrong password");
     } catch (const DbError& e) {
-        QCOMPARE(e.message(), QStringLiteral("file is encrypted or is not a database"));
+        QCOMPARE(e.message(), QStringLiteral("file is not a database"));
         QCOMPARE(QString::fromUtf8(e.what()),
-                 QStringLiteral("file is encrypted or is not a database\n") + path(QStringLiteral("dream.dll")));
+                 QStringLiteral("file is not a database\n") + path(QStringLiteral("dream.dll")));
     }
 }
 

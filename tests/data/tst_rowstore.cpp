@@ -6,7 +6,7 @@
 #include <QRandomGenerator>
 #include <QtTest>
 
-#include <sqlcipher/sqlite3.h>
+#include <sqlite3.h>
 
 #include <limits>
 

@@ -175,7 +175,7 @@ private slots:
         QTest::addColumn<QString>("description");
         QTest::newRow("missing") << QString() << QStringLiteral("unable to open");
         QTest::newRow("not a store") << QStringLiteral("plain text, not a store")
-                                     << QStringLiteral("file is encrypted or is not a database");
+                                     << QStringLiteral("file is not a database");
     }
     void storeErrorsPassOut()
     {

@@ -369,7 +369,7 @@ private slots:
         type(QStringLiteral("sna"));
         child<QPushButton>("cmdSearch")->click();
         QCOMPARE(fake->shown.size(), 1);
-        QVERIFY2(fake->shown.first().text.contains("file is encrypted or is not a database"),
+        QVERIFY2(fake->shown.first().text.contains("file is not a database"),
                  qPrintable(fake->shown.first().text));
         QVERIFY(fake->shown.first().text.contains(data::kDictionaryFile));
         // The panel goes on working once the store is back.

@@ -187,6 +187,7 @@ QStringList TestInstall::intendedFiles() const
     QStringList files = {
         QStringLiteral("bin/lunedream"),
         QStringLiteral(LUNE_INSTALL_LIBDIR "/lunedream/liblune_charts.so"),
+        QStringLiteral(LUNE_INSTALL_LIBDIR "/lunedream/liblunesqlite.so"),
         QStringLiteral(LUNE_INSTALL_LIBDIR "/lunedream/liblune_print.so"),
         QStringLiteral(LUNE_INSTALL_LIBDIR "/lunedream/liblune_webpane.so"),
         QStringLiteral("share/applications/lunedream.desktop"),
@@ -447,6 +448,9 @@ void TestInstall::portableCopy()
     QVERIFY(QDir().mkpath(folder));
     const QString probe = folder + QStringLiteral("/store_probe");
     QVERIFY(QFile::copy(QStringLiteral(PROBE_PATH), probe));
+    // The store engine goes with the program, as its private libraries do.
+    QVERIFY(QFile::copy(built(QStringLiteral("bin/liblunesqlite.so")),
+                        folder + QStringLiteral("/liblunesqlite.so")));
     for (const QString &store : {kDictionaryFile, kKeywordsFile, kJournalFile})
         QVERIFY(QFile::copy(installed(QStringLiteral("share/lunedream/")) + store,
                             folder + QLatin1Char('/') + store));
@@ -548,7 +552,7 @@ void TestInstall::debianPackage()
              qPrintable(fields.out));
     // Found from the libraries the program links.
     for (const char *library :
-         {"libqt6widgets6", "libqt6svg6", "libqt6charts6", "libsqlcipher0", "libssl3", "libc6"})
+         {"libqt6widgets6", "libqt6svg6", "libqt6charts6", "libssl3", "libc6"})
         QVERIFY2(fields.out.contains(QLatin1String(library)), qPrintable(fields.out));
 
     // The packaged starting copies come from the sources, not the build folder.

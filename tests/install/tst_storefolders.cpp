@@ -258,8 +258,8 @@ void TestStoreFolders::damagedUserStoreIsReported_data()
     QTest::addColumn<QString>("message");
 
     QTest::newRow("not a store") << QByteArray("My dreams, typed in another program.\n")
-                                 << "file is encrypted or is not a database";
-    QTest::newRow("cut short") << QByteArray() << "file is encrypted or is not a database";
+                                 << "file is not a database";
+    QTest::newRow("cut short") << QByteArray() << "file is not a database";
 }
 
 void TestStoreFolders::damagedUserStoreIsReported()

@@ -23,7 +23,7 @@
 #include <thread>
 
 #include <csignal>
-#include <sqlcipher/sqlite3.h>
+#include <sqlite3.h>
 
 using namespace lune;
 using namespace backupfixture;

@@ -8,6 +8,7 @@
 #include "journal/journalwindow.h"
 #include "journal/symbolswindow.h"
 
+#include "data/engine.h"
 #include "data/store.h"
 #include "journalsession.h"
 #include "symbolstores.h"
@@ -191,6 +192,11 @@ void TestSymbolsWindow::worksWithoutTheChartLibrary()
     QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("alone/here"))));
     const QString copy = dir.filePath(QStringLiteral("alone/here/tst_symbolswindow"));
     QVERIFY(QFile::copy(QCoreApplication::applicationFilePath(), copy));
+    // The store engine goes along; the chart library stays behind.
+    QVERIFY(QFile::copy(QCoreApplication::applicationDirPath() + QStringLiteral("/../bin/")
+                            + QLatin1String(lune::data::kEngineLibrary),
+                        dir.filePath(QStringLiteral("alone/here/"))
+                            + QLatin1String(lune::data::kEngineLibrary)));
     QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("LUNE_SYMBOLS_CHART_MISSING"), QStringLiteral("1"));

@@ -1131,9 +1131,9 @@ void TestJournalWindow::damagedJournal_data()
     QTest::newRow("missing") << "missing"
                              << "unable to open database file";
     QTest::newRow("damaged") << "damaged"
-                             << "file is encrypted or is not a database";
+                             << "file is not a database";
     QTest::newRow("another password") << "password"
-                                      << "file is encrypted or is not a database";
+                                      << "file is not a database";
     QTest::newRow("no tblDreams") << "notable"
                                   << "no such table: tblDreams";
 }

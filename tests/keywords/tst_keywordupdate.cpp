@@ -98,13 +98,13 @@ void TestKeywordUpdate::refusedFiles_data()
     QTest::newRow("plain text")
         << "text"
         << "It is not a dream keywords update file, or it is protected "
-           "with another password (file is encrypted or is not a database).";
+           "with another password (file is not a database).";
     QTest::newRow("empty file") << "empty"
                                 << "It has no keyword table (tblKeywords).";
     QTest::newRow("other password")
         << "password"
         << "It is not a dream keywords update file, or it is protected "
-           "with another password (file is encrypted or is not a database).";
+           "with another password (file is not a database).";
     QTest::newRow("no table") << "notable"
                               << "It has no keyword table (tblKeywords).";
     QTest::newRow("view") << "view"

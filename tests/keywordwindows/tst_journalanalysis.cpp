@@ -332,7 +332,7 @@ void TestJournalAnalysis::importSeveralFiles()
                  "The file \"" + broken
                      + "\" cannot be used to update the dream dictionary.\r"
                        "It is not a dream keywords update file, or it is protected with another "
-                       "password (file is encrypted or is not a database).",
+                       "password (file is not a database).",
                  "Dream Meanings Updated Successfully."}));
     QCOMPARE(libraryLines(library),
              (QStringList {"cat=M1 ; New cat.", "dog=M2", "moon=Moon. ; More moon.", "sun=Sun."}));

@@ -16,7 +16,7 @@ bool engineMapped()
     char line[4096];
     bool found = false;
     while (!found && std::fgets(line, sizeof line, maps))
-        found = std::strstr(line, "libsqlcipher") || std::strstr(line, "libcrypto");
+        found = std::strstr(line, "liblunesqlite") || std::strstr(line, "libcrypto");
     std::fclose(maps);
     return found;
 }

@@ -1,6 +1,8 @@
 // Prints "first" or "running" as the program's start-up would decide, after a
 // line "notice: <text>" for each message the platform would have shown; with
-// "hold" it keeps its claim until standard input closes.
+// "hold" it keeps its claim until standard input closes. LUNE_PROBE_STORES names
+// the folder that holds its stores.
+#include "data/store.h"
 #include "platform/qtplatform.h"
 
 #include <QCoreApplication>
@@ -25,6 +27,7 @@ public:
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    lune::data::setProgramFolder(qEnvironmentVariable("LUNE_PROBE_STORES"));
     ProbePlatform platform;
     const bool running = platform.previousInstanceRunning();
     std::printf("%s\n", running ? "running" : "first");

@@ -21,14 +21,15 @@ struct Answer
     QStringList notices;
 };
 
-// Per-user folders of one imagined user: the runtime, cache and temporary
-// folders the lock may live in.
+// Per-user folders of one imagined user: the folder of the stores, and the runtime,
+// cache and temporary folders the lock may live in.
 struct Folders
 {
     QTemporaryDir root;
     QString runtime = root.filePath(QStringLiteral("runtime"));
     QString cache = root.filePath(QStringLiteral("cache"));
     QString tmp = root.filePath(QStringLiteral("tmp"));
+    QString stores = root.filePath(QStringLiteral("stores"));
 
     Folders()
     {
@@ -46,6 +47,7 @@ struct Folders
         e.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
         e.insert(QStringLiteral("XDG_CACHE_HOME"), cache);
         e.insert(QStringLiteral("TMPDIR"), tmp);
+        e.insert(QStringLiteral("LUNE_PROBE_STORES"), stores);
         return e;
     }
 };
@@ -211,6 +213,9 @@ private slots:
     {
         Folders folders;
         // Every folder a lock could live in is a plain file.
+        QFile storesFile(folders.stores);
+        QVERIFY(storesFile.open(QIODevice::WriteOnly));
+        storesFile.close();
         for (const QString &path : {folders.runtime, folders.tmp}) {
             QVERIFY(QDir(path).removeRecursively());
             QFile f(path);
@@ -239,6 +244,27 @@ private slots:
         QCOMPARE(b.verdict, QStringLiteral("first"));
         QCOMPARE(b.notices, QStringList{lune::kInstanceCheckFailedNotice});
         QVERIFY(ends(second));
+        QVERIFY(ends(first));
+    }
+
+    // Two starts whose runtime, cache and temporary folders all differ (another
+    // session, a sandbox) still meet at the journal they would both write.
+    void startsThatShareOnlyTheStoresMeetThere()
+    {
+        Folders mine;
+        Folders other;
+        other.stores = mine.stores;
+        QProcess first;
+        QCOMPARE(ask(first, mine, true).verdict, QStringLiteral("first"));
+        QProcess second;
+        QCOMPARE(ask(second, other).verdict, QStringLiteral("running"));
+        QVERIFY(ends(second));
+
+        // A start with stores of its own is not kept out.
+        Folders third;
+        QProcess elsewhere;
+        QCOMPARE(ask(elsewhere, third).verdict, QStringLiteral("first"));
+        QVERIFY(ends(elsewhere));
         QVERIFY(ends(first));
     }
 
