@@ -21,6 +21,13 @@ namespace {
 constexpr int kBusyWaitMs = 20;
 constexpr int kBusyTries = 500;
 
+// The first fault of an integrity check, short enough for a message.
+QString head(const QString& fault)
+{
+    constexpr qsizetype kShown = 120;
+    return fault.size() <= kShown ? fault : fault.left(kShown) + QChar(0x2026);
+}
+
 struct Handle {
     sqlite3* db = nullptr;
     ~Handle() { sqlite3_close_v2(db); }
@@ -144,7 +151,7 @@ StoreVerdict verifyStore(const QString& path, StoreKind kind, const QString& pas
         while (check.step())
             faults << check.column(0).toString();
         if (faults != QStringList{QStringLiteral("ok")})
-            return {StoreCheck::Damaged, faults.mid(0, 3).join(QStringLiteral("; "))};
+            return {StoreCheck::Damaged, head(faults.value(0))};
     } catch (const DbError& e) {
         return {StoreCheck::Damaged, e.message()};
     }

@@ -25,9 +25,13 @@ QString head(const QString& text, qsizetype n)
     return text.left(n) + kEllipsis;
 }
 
+// The reason on its first line, then the file: an engine report of many lines (an
+// integrity check's) is cut to its first.
 std::string shownText(const QString& description, const QString& store)
 {
-    QString text = head(description, kShownDescription);
+    const qsizetype lineEnd = description.indexOf(QLatin1Char('\n'));
+    QString text = head(lineEnd < 0 ? description : description.left(lineEnd) + kEllipsis,
+                        kShownDescription);
     if (!store.isEmpty())
         text += QLatin1Char('\n') + store;
     text.replace(QChar(0), kNulSymbol);

@@ -18,12 +18,16 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 #include <atomic>
 #include <thread>
 
 #include <csignal>
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace lune;
 using namespace backupfixture;
@@ -58,6 +62,31 @@ void makeForeignStore(const QString &path, const QString &password)
     sqlite3_close(db);
 }
 
+// Runs work on a thread; a read of a named pipe that blocks is released after
+// timeoutMs by opening the pipe's other end, so a fault fails the test instead of
+// hanging it. True when work ended by itself.
+bool endsWithin(const std::function<void()> &work, const QString &fifo, int timeoutMs = 5000)
+{
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        work();
+        done = true;
+    });
+    QElapsedTimer timer;
+    timer.start();
+    while (!done && timer.elapsed() < timeoutMs)
+        QThread::msleep(10);
+    const bool ended = done;
+    while (!done) {
+        const int fd = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0)
+            ::close(fd);
+        QThread::msleep(10);
+    }
+    worker.join();
+    return ended;
+}
+
 QString helperPath()
 {
     return QString::fromLocal8Bit(qgetenv("LUNE_TEST_BINARY_DIR"))
@@ -86,6 +115,8 @@ private slots:
     void linkedStoresRestoredWhereTheyLead();
     void backupNeedsNoTemporaryFolder();
     void killedDuringRestore();
+    void restoreRebuildsWhatItKeeps();
+    void specialFilesAreRefused();
 };
 
 void TestJournalBackup::fileNameIsDated()
@@ -289,6 +320,25 @@ void TestJournalBackup::refusedWithReason_data()
                                       << "The backup is damaged: it holds no copy of keywords.dll.";
     QTest::newRow("damaged copy inside") << "damaged-copy" << BackupProblem::Damaged
                                          << "The backup is damaged: the copy of Dreams.dll fails";
+    // Stores from outside are read, never adopted: what the program never makes is
+    // refused before a row is read.
+    QTest::newRow("journal with a trigger that empties it")
+        << "trigger-journal" << BackupProblem::Unsafe
+        << "The backup's copy of Dreams.dll cannot be used. It holds a trigger (“wipe”), "
+           "which Lune Dream never makes.";
+    QTest::newRow("keyword library with a trigger")
+        << "trigger-keywords" << BackupProblem::Unsafe
+        << "The backup's copy of keywords.dll cannot be used. It holds a trigger";
+    QTest::newRow("journal that is an endless view")
+        << "view-journal" << BackupProblem::Unsafe
+        << "The backup's copy of Dreams.dll cannot be used. Its tblDreams is a view, not a table "
+           "of journal entries.";
+    QTest::newRow("journal whose dates are words")
+        << "words-journal" << BackupProblem::Unsafe
+        << "The backup's copy of Dreams.dll cannot be used. Row 1 of its tblDreams holds "
+           "something other than a whole number in the field Year.";
+    QTest::newRow("a sparse backup that claims 2 GB") << "sparse" << BackupProblem::Damaged
+                                                       << "The backup is damaged: it claims more than it holds.";
 }
 
 void TestJournalBackup::refusedWithReason()
@@ -311,6 +361,8 @@ void TestJournalBackup::refusedWithReason()
     QByteArray data = bytes(good);
     const QByteArray journalBytes = bytes(f.journal());
     const QByteArray keywordBytes = bytes(f.keywords());
+    qint64 sparseSize = 0;
+    QByteArray sparseTail;
     const QString scratch = elsewhere.filePath(QStringLiteral("scratch.dll"));
     const auto fileOf = [&](const std::function<void(const QString &)> &make) {
         QFile::remove(scratch);
@@ -363,6 +415,51 @@ void TestJournalBackup::refusedWithReason()
         data = container({{data::kJournalFile, journalBytes}, {data::kKeywordsFile, journalBytes}});
     } else if (kind == QLatin1String("one-store")) {
         data = container({{data::kJournalFile, journalBytes}});
+    } else if (kind.startsWith(QLatin1String("trigger-")) || kind == QLatin1String("view-journal")
+               || kind == QLatin1String("words-journal")) {
+        const bool journalSide = kind != QLatin1String("trigger-keywords");
+        const QByteArray hostile = fileOf([&](const QString &p) {
+            sqlite3 *db = data::openKeyed(p, data::kStorePassword, data::OpenMode::Create);
+            QStringList sql;
+            if (kind == QLatin1String("view-journal")) {
+                sql << QStringLiteral("CREATE VIEW tblDreams AS WITH RECURSIVE n(x) AS (SELECT 1 "
+                                      "UNION ALL SELECT x + 1 FROM n) SELECT x AS Id, x AS Year, 1 "
+                                      "AS Month, 1 AS Day, '' AS JournalName, '' AS JournalText "
+                                      "FROM n");
+            } else if (kind == QLatin1String("words-journal")) {
+                sql << QStringLiteral("CREATE TABLE tblDreams (Id, Year, Month, Day, JournalName, "
+                                      "JournalText)")
+                    << QStringLiteral("INSERT INTO tblDreams VALUES (1, 'once', 1, 1, 'a', 'b')");
+            } else {
+                sql << data::createStatements(journalSide ? data::StoreKind::Journal
+                                                          : data::StoreKind::Keywords);
+                sql << (journalSide ? QStringLiteral("CREATE TRIGGER wipe AFTER UPDATE ON "
+                                                     "tblDreams BEGIN DELETE FROM tblDreams WHERE "
+                                                     "Id <> new.Id; END")
+                                    : QStringLiteral("CREATE TRIGGER wipe BEFORE INSERT ON "
+                                                     "tblKeywords BEGIN DELETE FROM tblKeywords; "
+                                                     "END"));
+            }
+            for (const QString &statement : sql)
+                data::execute(db, statement);
+            sqlite3_close(db);
+        });
+        data = container({{data::kJournalFile, journalSide ? hostile : journalBytes},
+                          {data::kKeywordsFile, journalSide ? keywordBytes : hostile}});
+    } else if (kind == QLatin1String("sparse")) {
+        // A sound header whose journal claims 2 GB, and a file of that size made of
+        // holes: nothing may be written for it.
+        const qint64 claimed = qint64(2) << 30;
+        QByteArray header = QByteArrayLiteral("LuneDreamBackup\n") + be<quint32>(1) + be<quint32>(2);
+        header += be<quint16>(10) + QByteArrayLiteral("Dreams.dll") + be<quint64>(quint64(claimed))
+            + QByteArray(32, '\x01');
+        header += be<quint16>(12) + QByteArrayLiteral("keywords.dll")
+            + be<quint64>(quint64(keywordBytes.size()))
+            + QCryptographicHash::hash(keywordBytes, QCryptographicHash::Sha256);
+        header += QCryptographicHash::hash(header, QCryptographicHash::Sha256);
+        data = header;
+        sparseSize = header.size() + claimed + keywordBytes.size();
+        sparseTail = keywordBytes;
     } else if (kind == QLatin1String("damaged-copy")) {
         // A copy cut to its first pages, with a checksum that matches the cut copy.
         data = container({{data::kJournalFile, journalBytes.left(journalBytes.size() / 2)},
@@ -370,6 +467,12 @@ void TestJournalBackup::refusedWithReason()
     }
     const QString backup = elsewhere.filePath(QStringLiteral("candidate.ldbackup"));
     QVERIFY(writeBytes(backup, data));
+    if (sparseSize > 0) {
+        QFile sparse(backup);
+        QVERIFY(sparse.open(QIODevice::ReadWrite));
+        QVERIFY(sparse.seek(sparseSize - sparseTail.size()));
+        QCOMPARE(sparse.write(sparseTail), sparseTail.size());
+    }
     const auto before = snapshot(f.dir.path());
 
     for (int attempt = 0; attempt < 2; ++attempt) {
@@ -386,7 +489,8 @@ void TestJournalBackup::refusedWithReason()
         // Nothing replaced, kept or left behind.
         QVERIFY(snapshot(f.dir.path()) == before);
     }
-    QCOMPARE(bytes(backup), data);
+    if (sparseSize == 0)
+        QCOMPARE(bytes(backup), data);
 }
 
 void TestJournalBackup::verifyStoreReasons_data()
@@ -680,6 +784,110 @@ void TestJournalBackup::killedDuringRestore()
     QVERIFY(sawOld > 0);
     QVERIFY(sawNew > 0);
     qInfo("restore %d ms; old %d, between %d, new %d", whole, sawOld, sawMixed, sawNew);
+}
+
+
+// A backup whose stores carry what the program never makes but can do without (a
+// check that fails every save, a write-ahead log, extra tables, a user_version) is
+// restored as rows in stores of the program's own schema: nothing of it survives.
+void TestJournalBackup::restoreRebuildsWhatItKeeps()
+{
+    Folder source;
+    makeJournal(source.journal(), 25, QStringLiteral("kept"));
+    makeKeywords(source.keywords(), 12, QStringLiteral("kept"));
+    const QStringList journalThen = journalRows(source.journal());
+    const QStringList keywordsThen = keywordRows(source.keywords());
+    const QString backup = source.dir.filePath(QStringLiteral("b.ldbackup"));
+    {
+        // Foreign additions, written into the backed-up stores' copies.
+        QTemporaryDir work;
+        const QString journalCopy = work.filePath(QStringLiteral("j"));
+        const QString keywordsCopy = work.filePath(QStringLiteral("k"));
+        QVERIFY(QFile::copy(source.journal(), journalCopy));
+        QVERIFY(QFile::copy(source.keywords(), keywordsCopy));
+        {
+            data::Connection j(journalCopy, data::kStorePassword);
+            j.exec(QStringLiteral("CREATE TABLE extra (a)"));
+            j.exec(QStringLiteral("PRAGMA user_version = 7"));
+            j.exec(QStringLiteral("PRAGMA journal_mode = WAL"));
+            data::Connection k(keywordsCopy, data::kStorePassword);
+            // A check no save passes, added the way a crafted file would carry it.
+            k.exec(QStringLiteral("PRAGMA writable_schema = ON"));
+            k.exec(QStringLiteral("UPDATE sqlite_master SET sql = replace(sql, \"DEFAULT '')\", "
+                                  "\"DEFAULT '', CHECK (Id < 0))\") WHERE name = 'tblKeywords'"));
+        }
+        QVERIFY(writeBytes(backup, container({{data::kJournalFile, bytes(journalCopy)},
+                                              {data::kKeywordsFile, bytes(keywordsCopy)}})));
+    }
+
+    Folder f;
+    makeJournal(f.journal(), 3, QStringLiteral("current"));
+    makeKeywords(f.keywords(), 2, QStringLiteral("current"));
+    journal::restoreBackup(backup, f.stores(), kToday);
+    QCOMPARE(journalRows(f.journal()), journalThen);
+    QCOMPARE(keywordRows(f.keywords()), keywordsThen);
+    for (const auto &[path, kind] : {std::pair{f.journal(), data::StoreKind::Journal},
+                                     std::pair{f.keywords(), data::StoreKind::Keywords}}) {
+        QStringList ours = data::createStatements(kind);
+        ours.insert(1, QStringLiteral("CREATE TABLE sqlite_sequence(name,seq)"));
+        QCOMPARE(rows(path, QStringLiteral("SELECT sql FROM sqlite_master ORDER BY rowid")), ours);
+        QCOMPARE(rows(path, QStringLiteral("PRAGMA user_version")), QStringList{"0"});
+        QCOMPARE(rows(path, QStringLiteral("PRAGMA journal_mode")), QStringList{"delete"});
+    }
+    // Saves and imports go through.
+    data::Connection k(f.keywords(), data::kStorePassword);
+    k.exec(QStringLiteral("INSERT INTO tblKeywords (Keyword, Description) VALUES ('new', 'x')"));
+    data::Connection j(f.journal(), data::kStorePassword);
+    j.exec(QStringLiteral("UPDATE tblDreams SET JournalText = 'saved' WHERE Id = 1"));
+    QCOMPARE(rows(f.journal(), QStringLiteral("SELECT count(*) FROM tblDreams")), QStringList{"25"});
+}
+
+// Pipes and sockets are refused by what they are, before anything reads or replaces
+// them; nothing waits for a writer that never comes.
+void TestJournalBackup::specialFilesAreRefused()
+{
+    Folder f;
+    makeJournal(f.journal(), 5, QStringLiteral("current"));
+    makeKeywords(f.keywords(), 5, QStringLiteral("current"));
+    const QString fifo = f.dir.filePath(QStringLiteral("pipe.ldbackup"));
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const auto before = snapshot(f.dir.path());
+
+    QString reason;
+    QVERIFY(endsWithin([&] {
+        try {
+            journal::checkBackup(fifo);
+        } catch (const journal::BackupRefused &refused) {
+            reason = refused.reason();
+        }
+    }, fifo));
+    QCOMPARE(reason, QStringLiteral("The backup cannot be read: \u201c%1\u201d is a named pipe (FIFO), "
+                                    "not a file.").arg(fifo));
+    reason.clear();
+    QVERIFY(endsWithin([&] {
+        try {
+            journal::restoreBackup(fifo, f.stores(), kToday);
+        } catch (const journal::BackupRefused &refused) {
+            reason = refused.reason();
+        }
+    }, fifo));
+    QVERIFY2(reason.contains(QLatin1String("is a named pipe (FIFO), not a file.")), qPrintable(reason));
+    QVERIFY(snapshot(f.dir.path()) == before);
+
+    // Backing up onto it leaves it a pipe.
+    QString error;
+    QVERIFY(endsWithin([&] {
+        try {
+            journal::writeBackup(f.stores(), fifo);
+        } catch (const std::runtime_error &e) {
+            error = QString::fromUtf8(e.what());
+        }
+    }, fifo));
+    QCOMPARE(error, QStringLiteral("\u201c%1\u201d is a named pipe (FIFO), not a file: nothing was "
+                                   "written to it.").arg(fifo));
+    struct stat st;
+    QCOMPARE(::stat(QFile::encodeName(fifo).constData(), &st), 0);
+    QVERIFY(S_ISFIFO(st.st_mode));
 }
 
 QTEST_GUILESS_MAIN(TestJournalBackup)

@@ -19,6 +19,8 @@
 #include <QStringDecoder>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextList>
@@ -589,6 +591,9 @@ void TestJournalExport::unwritableTargetFails_data()
     QTest::newRow("missing folder") << "missing/journal.md" << ExportFormat::Markdown;
     QTest::newRow("missing folder, pdf") << "missing/journal.pdf" << ExportFormat::Pdf;
     QTest::newRow("a folder") << "folder.html" << ExportFormat::Html;
+    // Never replaced by a regular file.
+    QTest::newRow("a named pipe") << "pipe.txt" << ExportFormat::PlainText;
+    QTest::newRow("a named pipe, pdf") << "pipe.txt" << ExportFormat::Pdf;
 }
 
 void TestJournalExport::unwritableTargetFails()
@@ -596,6 +601,7 @@ void TestJournalExport::unwritableTargetFails()
     QFETCH(QString, target);
     QFETCH(ExportFormat, format);
     QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("folder.html")));
+    QCOMPARE(::mkfifo(QFile::encodeName(m_dir->filePath(QStringLiteral("pipe.txt"))).constData(), 0600), 0);
     const QString path = m_dir->filePath(target);
 
     journal::ExportOptions options;
@@ -610,6 +616,12 @@ void TestJournalExport::unwritableTargetFails()
              qPrintable(why));
     QVERIFY(why.size() > QStringLiteral("Cannot write ").size() + path.size() + 3); // a reason follows
     QVERIFY(!QFileInfo(path).isFile());
+    if (target.startsWith(QLatin1String("pipe"))) {
+        QVERIFY2(why.endsWith(QLatin1String(": it is a named pipe (FIFO), not a file.")), qPrintable(why));
+        struct stat st;
+        QCOMPARE(::stat(QFile::encodeName(path).constData(), &st), 0);
+        QVERIFY(S_ISFIFO(st.st_mode));
+    }
 }
 
 void TestJournalExport::wholeExportReplacesExistingFile()

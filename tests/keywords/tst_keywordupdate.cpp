@@ -12,6 +12,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+
 using namespace lune;
 using namespace lune::keywords;
 using keywordfixture::libraryLines;
@@ -117,6 +119,15 @@ void TestKeywordUpdate::refusedFiles_data()
                                 << "It holds no keywords.";
     QTest::newRow("without rowid") << "withoutrowid"
                                    << "Its keywords cannot be read (no such column: rowid).";
+    // Files from the web never run anything of their own here.
+    QTest::newRow("trigger") << "trigger"
+                             << "It holds a trigger (\u201cspoil\u201d), which Lune Dream never makes.";
+    QTest::newRow("rtree keyword table") << "rtree"
+                                         << "Its tblKeywords is a virtual table, not a table of keywords.";
+    QTest::newRow("named pipe") << "fifo"
+                                << "It is a named pipe (FIFO), not a file.";
+    QTest::newRow("link to a device") << "device"
+                                      << "It is a device, not a file.";
 }
 
 void TestKeywordUpdate::refusedFiles()
@@ -158,13 +169,28 @@ void TestKeywordUpdate::refusedFiles()
                    "INSERT INTO tblKeywords VALUES ('cat', 'A cat.')"});
     } else if (kind == QLatin1String("norecords")) {
         makeStore(path, {table});
+    } else if (kind == QLatin1String("trigger")) {
+        makeStore(path, {table, "INSERT INTO tblKeywords VALUES ('cat', 'A cat.')",
+                         "CREATE TRIGGER spoil AFTER INSERT ON tblKeywords BEGIN SELECT 1; END"});
+    } else if (kind == QLatin1String("rtree")) {
+        // Written straight into the schema: the engine has no rtree module.
+        makeStore(path, {"PRAGMA writable_schema = ON",
+                         "INSERT INTO sqlite_master VALUES ('table', 'tblKeywords', "
+                         "'tblKeywords', 0, 'CREATE VIRTUAL TABLE tblKeywords USING "
+                         "rtree(Keyword, a, Description)')"});
+    } else if (kind == QLatin1String("fifo")) {
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    } else if (kind == QLatin1String("device")) {
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
     } else if (kind == QLatin1String("withoutrowid")) {
         makeStore(path,
                   {"CREATE TABLE tblKeywords (Keyword TEXT PRIMARY KEY, Description TEXT) "
                    "WITHOUT ROWID",
                    "INSERT INTO tblKeywords VALUES ('cat', 'A cat.')"});
     }
-    const QByteArray before = keywordfixture::fileHash(path);
+    // A pipe or a device is never read, not even here.
+    const bool special = kind == QLatin1String("fifo") || kind == QLatin1String("device");
+    const QByteArray before = special ? QByteArray() : keywordfixture::fileHash(path);
     const QStringList filesBefore
         = QDir(m_dir->path()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot);
 
@@ -175,7 +201,8 @@ void TestKeywordUpdate::refusedFiles()
         QCOMPARE(e.reason(), reason);
     }
     // Never written, and nothing left beside it.
-    QCOMPARE(keywordfixture::fileHash(path), before);
+    if (!special)
+        QCOMPARE(keywordfixture::fileHash(path), before);
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot),
              filesBefore);
     QCOMPARE(refusedFileMessage(path, reason),
