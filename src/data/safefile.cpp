@@ -1,6 +1,7 @@
 #include "safefile.h"
 
 #include <QFile>
+#include <QIODevice>
 
 #include <cerrno>
 #include <cstring>
@@ -33,6 +34,17 @@ QString quoted(const QString& path)
 }
 
 } // namespace
+
+bool writeAll(QIODevice& device, const QByteArray& bytes)
+{
+    for (qint64 done = 0; done < bytes.size();) {
+        const qint64 put = device.write(bytes.constData() + done, bytes.size() - done);
+        if (put <= 0)
+            return false;
+        done += put;
+    }
+    return true;
+}
 
 QString systemError(int error)
 {

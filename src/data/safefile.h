@@ -6,6 +6,8 @@
 
 #include <QString>
 
+class QIODevice;
+
 namespace lune::data {
 
 // What a path names, after following links.
@@ -27,6 +29,11 @@ QString notAFileToWrite(const QString& path);
 // only what the name showed a moment before). Returns the descriptor; -1 with why set
 // (the system's own text, or the file's type) otherwise.
 int openRegularFile(const QString& path, QString* why);
+
+// Writes all of bytes to device, retrying short writes: a disk that fills up first
+// accepts part of a write, and only the next one fails with the system's reason
+// (left in device's errorString()). False on failure.
+bool writeAll(QIODevice& device, const QByteArray& bytes);
 
 // The system's description of an errno value ("No space left on device").
 QString systemError(int error);

@@ -564,9 +564,10 @@ void writeBackup(const StorePaths &stores, const QString &target,
         throw std::runtime_error(
             QStringLiteral("Cannot write the backup: %1\n%2").arg(why, target).toStdString());
     };
-    if (!out.open(QIODevice::WriteOnly))
+    // Unbuffered, each write whole: a full disk is reported with the system's reason.
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         fail(out.errorString());
-    if (out.write(header) != header.size())
+    if (!data::writeAll(out, header))
         fail(out.errorString());
     for (std::size_t i = 0; i < copies.size(); ++i) {
         QFile in(copies[i]);
@@ -575,7 +576,9 @@ void writeBackup(const StorePaths &stores, const QString &target,
         quint64 written = 0;
         while (!in.atEnd()) {
             const QByteArray chunk = in.read(kChunk);
-            if (chunk.isEmpty() || out.write(chunk) != chunk.size())
+            if (chunk.isEmpty())
+                fail(in.errorString());
+            if (!data::writeAll(out, chunk))
                 fail(out.errorString());
             written += quint64(chunk.size());
         }

@@ -303,14 +303,16 @@ public:
         if (type != data::FileType::Missing && type != data::FileType::Regular)
             throw ExportError(QStringLiteral("Cannot write %1: it is %2, not a file.")
                                   .arg(QDir::toNativeSeparators(target), data::fileTypeProblem(type)));
-        if (!m_file.open(QIODevice::WriteOnly))
+        // Unbuffered: a failed write reports the system's reason (a full disk says
+        // so), which a buffer flushed later loses.
+        if (!m_file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
             fail();
     }
     QSaveFile &device() { return m_file; }
     void write(const QString &text)
     {
         const QByteArray bytes = text.toUtf8();
-        if (m_file.write(bytes) != bytes.size())
+        if (!data::writeAll(m_file, bytes))
             fail();
     }
     void commit()

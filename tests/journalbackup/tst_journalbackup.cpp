@@ -16,6 +16,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -117,6 +118,7 @@ private slots:
     void killedDuringRestore();
     void restoreRebuildsWhatItKeeps();
     void specialFilesAreRefused();
+    void fullDiskIsNamed();
 };
 
 void TestJournalBackup::fileNameIsDated()
@@ -888,6 +890,37 @@ void TestJournalBackup::specialFilesAreRefused()
     struct stat st;
     QCOMPARE(::stat(QFile::encodeName(fifo).constData(), &st), 0);
     QVERIFY(S_ISFIFO(st.st_mode));
+}
+
+// A full disk says so, and names the file that could not be written.
+void TestJournalBackup::fullDiskIsNamed()
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("unshare")).isEmpty())
+        QSKIP("no unshare here to give the child a file system of its own");
+    Folder f;
+    makeJournal(f.journal(), 40, QStringLiteral("big"), 3000);
+    makeKeywords(f.keywords(), 20, QStringLiteral("big"));
+    QTemporaryDir mountPoint;
+    const QString child = QString::fromLocal8Bit(qgetenv("LUNE_TEST_BINARY_DIR"))
+        + QStringLiteral("/tests/fulldisk_child");
+    QVERIFY(QFile::exists(child));
+    // A private mount namespace: the tiny file system goes with the child.
+    QProcess p;
+    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p.start(QStringLiteral("unshare"),
+            {QStringLiteral("--mount"), QStringLiteral("--map-root-user"), QStringLiteral("sh"),
+             QStringLiteral("-c"),
+             QStringLiteral("mount -t tmpfs -o size=48k tmpfs \"$2\" && exec \"$0\" \"$1\" \"$2\""),
+             child, f.dir.path(), mountPoint.path()});
+    QVERIFY(p.waitForFinished(60000));
+    if (p.exitCode() != 0)
+        QSKIP("no mount namespace for an unprivileged child here");
+    const QStringList lines = QString::fromLocal8Bit(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const QString target = mountPoint.filePath(QStringLiteral("b.ldbackup"));
+    QCOMPARE(lines.value(0), QStringLiteral("backup: Cannot write the backup: No space left on device | %1").arg(target));
+    QCOMPARE(lines.value(1), QStringLiteral("export: Cannot write %1: No space left on device").arg(mountPoint.filePath(QStringLiteral("j.txt"))));
+    // Nothing was left on the full disk's folder, seen from here (its own is gone).
+    QVERIFY(QDir(mountPoint.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden).isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestJournalBackup)
