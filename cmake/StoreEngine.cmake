@@ -30,12 +30,9 @@ if(NOT EXISTS "${LUNE_ENGINE_TARBALL}")
           "Run scripts/fetch-engine.sh (it needs npm and the npm registry), "
           "or set LUNE_ENGINE_TARBALL to a copy of ${LUNE_ENGINE_PACKAGE}@${LUNE_ENGINE_VERSION}.")
 endif()
-file(SHA512 "${LUNE_ENGINE_TARBALL}" lune_engine_sum)
-if(NOT lune_engine_sum STREQUAL LUNE_ENGINE_SHA512)
-  message(FATAL_ERROR "The store engine's tarball does not match its pinned SHA-512:\n"
-          "  ${LUNE_ENGINE_TARBALL}\n  expected ${LUNE_ENGINE_SHA512}\n  got      ${lune_engine_sum}\n"
-          "Delete it and run scripts/fetch-engine.sh again; never build with a tarball that differs.")
-endif()
+include(${CMAKE_CURRENT_LIST_DIR}/CheckEngineTarball.cmake)
+lune_check_engine_tarball("${LUNE_ENGINE_TARBALL}" "${LUNE_ENGINE_SHA512}")
+set(lune_engine_sum "${LUNE_ENGINE_SHA512}")
 
 set(LUNE_ENGINE_DIR ${CMAKE_BINARY_DIR}/store-engine)
 if(NOT EXISTS ${LUNE_ENGINE_DIR}/${lune_engine_sum}.stamp)
