@@ -12,6 +12,7 @@ packages=(
   libssl-dev  # libcrypto: the store key's derivation
   sqlcipher   # the old engine's tool: the tests make old-format stores with it
   libbenchmark-dev
+  clang-format  # the house style, checked by .ci/run
   xvfb xauth
   libxcb1-dev libfontconfig-dev
   appstream desktop-file-utils dpkg-dev file

@@ -11,24 +11,23 @@ namespace {
 
 using namespace lune::storetool;
 
-const char kUsage[] =
-    "usage: lunestore dictionary SRC.tsv OUT.dll\n"
-    "       lunestore keywords SRC.tsv OUT.dll [--if-missing]\n"
-    "       lunestore journal OUT.dll [--if-missing]\n"
-    "       lunestore update SRC.tsv OUT.udj\n";
+const char kUsage[] = "usage: lunestore dictionary SRC.tsv OUT.dll\n"
+                      "       lunestore keywords SRC.tsv OUT.dll [--if-missing]\n"
+                      "       lunestore journal OUT.dll [--if-missing]\n"
+                      "       lunestore update SRC.tsv OUT.udj\n";
 
-void say(const QString& text)
+void say(const QString &text)
 {
     std::fprintf(stdout, "%s\n", text.toLocal8Bit().constData());
 }
 
-int usage(const QString& problem)
+int usage(const QString &problem)
 {
     std::fprintf(stderr, "lunestore: %s\n%s", problem.toLocal8Bit().constData(), kUsage);
     return 2;
 }
 
-int run(const QStringList& args)
+int run(const QStringList &args)
 {
     if (args.isEmpty())
         return usage(QStringLiteral("no command given"));
@@ -36,7 +35,7 @@ int run(const QStringList& args)
     QStringList operands = args.mid(1);
     const bool ifMissing = operands.removeAll(QStringLiteral("--if-missing")) > 0;
     const Existing existing = ifMissing ? Existing::Keep : Existing::Replace;
-    for (const QString& operand : operands) {
+    for (const QString &operand : operands) {
         if (operand.startsWith(QLatin1String("--")))
             return usage(QStringLiteral("unknown option %1").arg(operand));
     }
@@ -79,7 +78,7 @@ int run(const QStringList& args)
 
 } // namespace
 
-int main(int argc, char* argv[])
+int main(int argc, char *argv[])
 {
     QStringList args;
     for (int i = 1; i < argc; ++i)

@@ -5,7 +5,7 @@
 
 namespace lune::storetool {
 
-SourceText readSourceText(const QString& path)
+SourceText readSourceText(const QString &path)
 {
     SourceText source;
     source.path = path;

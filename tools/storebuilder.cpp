@@ -30,15 +30,15 @@ using lune::data::DbError;
 using lune::data::Statement;
 using lune::data::StoreKind;
 
-std::vector<SourceRow> readSource(const QString& path)
+std::vector<SourceRow> readSource(const QString &path)
 {
     const SourceText source = readSourceText(path);
     if (!source.readError.isEmpty())
         throw BuildError(QStringLiteral("%1: cannot read: %2").arg(path, source.readError));
 
     std::vector<SourceRow> rows;
-    for (const SourceLine& line : source.lines) {
-        const auto fail = [&](const QString& why) {
+    for (const SourceLine &line : source.lines) {
+        const auto fail = [&](const QString &why) {
             return BuildError(QStringLiteral("%1:%2: %3").arg(path).arg(line.number).arg(why));
         };
         if (line.hasCarriageReturn())
@@ -50,8 +50,9 @@ std::vector<SourceRow> readSource(const QString& path)
         if (line.isBlank())
             continue;
         if (line.fields.size() != 2)
-            throw fail(QStringLiteral("expected 2 tab-separated fields, found %1").arg(line.fields.size()));
-        SourceRow row{line.fields[0].trimmed(), line.fields[1].trimmed(), line.number};
+            throw fail(QStringLiteral("expected 2 tab-separated fields, found %1")
+                           .arg(line.fields.size()));
+        SourceRow row {line.fields[0].trimmed(), line.fields[1].trimmed(), line.number};
         if (row.first.isEmpty())
             throw fail(QStringLiteral("field 1 is empty"));
         if (row.second.isEmpty())
@@ -59,16 +60,18 @@ std::vector<SourceRow> readSource(const QString& path)
         rows.push_back(std::move(row));
     }
     if (rows.empty())
-        throw BuildError(QStringLiteral("%1: no rows (the file is empty or blank); it would make an "
-                                        "empty store").arg(path));
+        throw BuildError(
+            QStringLiteral("%1: no rows (the file is empty or blank); it would make an "
+                           "empty store")
+                .arg(path));
     return rows;
 }
 
-std::vector<QString> repeatedKeywords(const QString& sourcePath, const std::vector<SourceRow>& rows)
+std::vector<QString> repeatedKeywords(const QString &sourcePath, const std::vector<SourceRow> &rows)
 {
     std::vector<QString> messages;
     QHash<QString, int> seen;
-    for (const SourceRow& row : rows) {
+    for (const SourceRow &row : rows) {
         const QString folded = row.first.toCaseFolded();
         const auto it = seen.constFind(folded);
         if (it == seen.constEnd())
@@ -83,7 +86,7 @@ std::vector<QString> repeatedKeywords(const QString& sourcePath, const std::vect
     return messages;
 }
 
-NewStore::NewStore(const QString& path, const QString& password)
+NewStore::NewStore(const QString &path, const QString &password)
 {
     if (QFileInfo::exists(path))
         throw BuildError(QStringLiteral("%1: already exists").arg(path));
@@ -95,7 +98,7 @@ NewStore::~NewStore()
     sqlite3_close_v2(db_);
 }
 
-void NewStore::exec(const QString& sql)
+void NewStore::exec(const QString &sql)
 {
     lune::data::execute(db_, sql);
 }
@@ -104,7 +107,7 @@ namespace {
 
 const QString kTemporaryMark = QStringLiteral(".tmp-");
 
-QString temporaryPathFor(const QString& out)
+QString temporaryPathFor(const QString &out)
 {
     return out + kTemporaryMark + QString::number(QCoreApplication::applicationPid());
 }
@@ -117,7 +120,7 @@ bool processAlive(qint64 pid)
 
 // Moves the finished temporary store into place: atomically replacing out, or,
 // for stores that hold the user's data, only where out does not exist yet.
-bool publish(const QString& temp, const QString& out, Existing existing)
+bool publish(const QString &temp, const QString &out, Existing existing)
 {
     const QByteArray from = QFile::encodeName(temp);
     const QByteArray to = QFile::encodeName(out);
@@ -150,7 +153,7 @@ bool publish(const QString& temp, const QString& out, Existing existing)
     return true;
 }
 
-void removeTemporary(const QString& temp)
+void removeTemporary(const QString &temp)
 {
     QFile::remove(temp);
     // A journal left beside it would be rolled into the next file of that name.
@@ -159,7 +162,7 @@ void removeTemporary(const QString& temp)
 
 // Refuses an out that exists but is not a file: "kept" or "replaced" would both
 // be wrong for a folder.
-void requireFileOrNothing(const QString& out)
+void requireFileOrNothing(const QString &out)
 {
     const QFileInfo info(out);
     if (info.isDir())
@@ -170,7 +173,7 @@ void requireFileOrNothing(const QString& out)
         throw BuildError(QStringLiteral("%1: exists and is not a regular file").arg(out));
 }
 
-bool buildStore(const QString& out, Existing existing, const std::function<void(NewStore&)>& fill)
+bool buildStore(const QString &out, Existing existing, const std::function<void(NewStore &)> &fill)
 {
     requireFileOrNothing(out);
     if (existing == Existing::Keep && QFileInfo::exists(out))
@@ -181,7 +184,7 @@ bool buildStore(const QString& out, Existing existing, const std::function<void(
 
     removeStaleTemporaries(out);
     const QString temp = temporaryPathFor(out);
-    removeTemporary(temp);  // left over from an interrupted run with our pid
+    removeTemporary(temp); // left over from an interrupted run with our pid
     try {
         {
             NewStore store(temp, lune::data::kStorePassword);
@@ -189,7 +192,7 @@ bool buildStore(const QString& out, Existing existing, const std::function<void(
             fill(store);
             store.exec(QStringLiteral("COMMIT"));
         }
-    } catch (const DbError& e) {
+    } catch (const DbError &e) {
         removeTemporary(temp);
         throw BuildError(QStringLiteral("%1: %2").arg(out, e.message()));
     } catch (...) {
@@ -199,16 +202,16 @@ bool buildStore(const QString& out, Existing existing, const std::function<void(
     return publish(temp, out, existing);
 }
 
-void createSchema(NewStore& store, StoreKind kind)
+void createSchema(NewStore &store, StoreKind kind)
 {
-    for (const QString& statement : lune::data::createStatements(kind))
+    for (const QString &statement : lune::data::createStatements(kind))
         store.exec(statement);
 }
 
-void insertRows(NewStore& store, const QString& sql, const std::vector<SourceRow>& rows)
+void insertRows(NewStore &store, const QString &sql, const std::vector<SourceRow> &rows)
 {
     Statement insert(store.handle(), sql);
-    for (const SourceRow& row : rows) {
+    for (const SourceRow &row : rows) {
         insert.bind(1, row.first);
         insert.bind(2, row.second);
         insert.step();
@@ -218,37 +221,38 @@ void insertRows(NewStore& store, const QString& sql, const std::vector<SourceRow
 
 } // namespace
 
-bool writeDictionaryStore(const QString& out, const std::vector<SourceRow>& rows)
+bool writeDictionaryStore(const QString &out, const std::vector<SourceRow> &rows)
 {
-    return buildStore(out, Existing::Replace, [&](NewStore& store) {
+    return buildStore(out, Existing::Replace, [&](NewStore &store) {
         // Rows go in source order: rowid order is the order the dictionary shows.
         createSchema(store, StoreKind::Dictionary);
         insertRows(store, lune::data::insertStatement(StoreKind::Dictionary), rows);
     });
 }
 
-bool writeKeywordsStore(const QString& out, const std::vector<SourceRow>& rows, Existing existing)
+bool writeKeywordsStore(const QString &out, const std::vector<SourceRow> &rows, Existing existing)
 {
-    return buildStore(out, existing, [&](NewStore& store) {
+    return buildStore(out, existing, [&](NewStore &store) {
         createSchema(store, StoreKind::Keywords);
         insertRows(store, lune::data::insertStatement(StoreKind::Keywords), rows);
     });
 }
 
-bool writeJournalStore(const QString& out, Existing existing)
+bool writeJournalStore(const QString &out, Existing existing)
 {
-    return buildStore(out, existing, [&](NewStore& store) { createSchema(store, StoreKind::Journal); });
+    return buildStore(out, existing,
+                      [&](NewStore &store) { createSchema(store, StoreKind::Journal); });
 }
 
-bool writeUpdateFile(const QString& out, const std::vector<SourceRow>& rows)
+bool writeUpdateFile(const QString &out, const std::vector<SourceRow> &rows)
 {
-    return buildStore(out, Existing::Replace, [&](NewStore& store) {
+    return buildStore(out, Existing::Replace, [&](NewStore &store) {
         createSchema(store, StoreKind::Update);
         insertRows(store, lune::data::insertStatement(StoreKind::Update), rows);
     });
 }
 
-int removeStaleTemporaries(const QString& out)
+int removeStaleTemporaries(const QString &out)
 {
     const QFileInfo info(out);
     const QDir folder = info.absoluteDir();
@@ -256,7 +260,7 @@ int removeStaleTemporaries(const QString& out)
     const qint64 self = QCoreApplication::applicationPid();
     int removed = 0;
     const QStringList names = folder.entryList(QDir::Files | QDir::Hidden | QDir::System);
-    for (const QString& name : names) {
+    for (const QString &name : names) {
         if (!name.startsWith(prefix))
             continue;
         QString pidText = name.mid(prefix.size());
@@ -276,15 +280,15 @@ int removeStaleTemporaries(const QString& out)
     return removed;
 }
 
-int reportFailures(const std::function<int()>& body, std::FILE* err)
+int reportFailures(const std::function<int()> &body, std::FILE *err)
 {
-    const auto report = [err](const char* what) {
+    const auto report = [err](const char *what) {
         std::fprintf(err, "lunestore: %s\n", what);
         std::fflush(err);
     };
     try {
         return body();
-    } catch (const std::exception& e) {
+    } catch (const std::exception &e) {
         report(e.what());
     } catch (...) {
         report("failed for an unknown reason");

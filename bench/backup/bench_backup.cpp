@@ -81,8 +81,8 @@ void BM_Restore(benchmark::State &state)
 {
     const QString backup = benchBackup();
     QTemporaryDir folder;
-    const journal::StorePaths stores{folder.filePath(data::kJournalFile),
-                                     folder.filePath(data::kKeywordsFile)};
+    const journal::StorePaths stores {folder.filePath(data::kJournalFile),
+                                      folder.filePath(data::kKeywordsFile)};
     for (auto _ : state) {
         state.PauseTiming();
         const QDir dir(folder.path());

@@ -50,7 +50,8 @@ void BM_Export(benchmark::State &state)
     journal::ExportOptions options;
     options.format = format;
     options.includeSymbols = state.range(1) != 0;
-    const QString target = outFolder().filePath(QStringLiteral("journal.") + journal::exportSuffix(format));
+    const QString target
+        = outFolder().filePath(QStringLiteral("journal.") + journal::exportSuffix(format));
     int written = 0;
     for (auto _ : state)
         written = journal::exportJournal(store(data::kJournalFile), store(data::kKeywordsFile), {},

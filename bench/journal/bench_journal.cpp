@@ -7,11 +7,11 @@
 //   QT_QPA_PLATFORM=offscreen ./bench_journal
 //   xvfb-run -a -s '-screen 0 1280x1024x24' ./bench_journal
 
-#include "support/fakeplatform.h"
-#include "support/benchwindow.h"
-#include "support/testhost.h"
 #include "journal/journaltree.h"
 #include "journal/journalwindow.h"
+#include "support/benchwindow.h"
+#include "support/fakeplatform.h"
+#include "support/testhost.h"
 
 #include "data/keying.h"
 #include "data/store.h"

@@ -10,13 +10,13 @@
 // Medians: ./bench_keywords --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 // Run offscreen or under Xvfb (xvfb-run -a -s '-screen 0 1280x1024x24' ./bench_keywords).
 
-#include "support/fakeplatform.h"
-#include "support/testhost.h"
 #include "journal/journalwindow.h"
 #include "keywords/keyupdatewindow.h"
 #include "keywords/keywordeditor.h"
 #include "keywords/keywordmatcher.h"
 #include "keywords/keywordupdate.h"
+#include "support/fakeplatform.h"
+#include "support/testhost.h"
 
 #include "data/keying.h"
 #include "data/store.h"
@@ -49,7 +49,6 @@ constexpr int kEntryWords = 20000;
 constexpr int kAnalysisKeywords = 5000;
 constexpr int kLibraryKeywords = 10000;
 constexpr int kUpdateKeywords = 10000;
-
 
 QTemporaryDir &folder()
 {
@@ -315,7 +314,8 @@ void Analyze_Click(benchmark::State &state)
         benchmark::DoNotOptimize(list->topLevelItemCount());
     }
     state.counters["listed"] = list->topLevelItemCount();
-    static_cast<FakePlatform &>(platform()).answers.push_back(MsgAnswer::No); // the unsaved entry goes
+    static_cast<FakePlatform &>(platform())
+        .answers.push_back(MsgAnswer::No); // the unsaved entry goes
     w->unload();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     data::ResetProgramRecordsets();

@@ -8,8 +8,8 @@
 //       --benchmark_report_aggregates_only=true
 
 #include "support/benchjournal.h"
-#include "support/fakeplatform.h"
 #include "support/benchwindow.h"
+#include "support/fakeplatform.h"
 #include "support/testhost.h"
 
 #include "data/store.h"
@@ -150,11 +150,11 @@ double typeKey(Window &w, char key)
 {
     const QString expected = w.box->text() + QLatin1Char(key);
     bool shown = false;
-    const auto connection = QObject::connect(w.bar, &FindBar::resultShown, w.bar,
-                                             [&](const QString &query) {
-                                                 if (query == expected)
-                                                     shown = true;
-                                             });
+    const auto connection
+        = QObject::connect(w.bar, &FindBar::resultShown, w.bar, [&](const QString &query) {
+              if (query == expected)
+                  shown = true;
+          });
     QElapsedTimer clock;
     clock.start();
     QTest::keyClick(w.box, key);

@@ -12,9 +12,9 @@
 // for any window with text. The "usual" pairs time a start after the first,
 // in a home where the program has run once.
 // Peak memory is the child's peak resident set (wait4). LUNE_BENCH_LAUNCHER and
-// LUNE_BENCH_BARE, when set, name other programs to time (an older build, say). Each child gets fresh
-// settings, cache and runtime folders, so the update reminder never waits for an
-// answer and no instance lock is shared.
+// LUNE_BENCH_BARE, when set, name other programs to time (an older build, say). Each child gets
+// fresh settings, cache and runtime folders, so the update reminder never waits for an answer and
+// no instance lock is shared.
 #include <benchmark/benchmark.h>
 
 #include <xcb/xcb.h>
@@ -95,9 +95,10 @@ pid_t spawn(const char *path, const char *platform, const std::string &home,
 long reap(pid_t pid)
 {
     int status = 0;
-    struct rusage usage {};
-    while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
-    }
+    struct rusage usage
+    {
+    };
+    while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) { }
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
         return -1;
     return usage.ru_maxrss;
@@ -115,7 +116,7 @@ std::optional<Sample> runOffscreenIn(const char *path, const FreshHome &home)
     const auto t1 = Clock::now();
     if (peak < 0)
         return std::nullopt;
-    return Sample{std::chrono::duration<double>(t1 - t0).count(), peak};
+    return Sample {std::chrono::duration<double>(t1 - t0).count(), peak};
 }
 
 std::optional<Sample> runOffscreen(const char *path)
@@ -203,8 +204,8 @@ private:
                 dup2(devnull, 1);
                 dup2(devnull, 2);
             }
-            execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24",
-                   "-nolisten", "tcp", "-noreset", static_cast<char *>(nullptr));
+            execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten",
+                   "tcp", "-noreset", static_cast<char *>(nullptr));
             _exit(127);
         }
         close(fds[1]);
@@ -214,7 +215,10 @@ private:
         }
         std::string number;
         char c = 0;
-        struct pollfd p {fds[0], POLLIN, 0};
+        struct pollfd p
+        {
+            fds[0], POLLIN, 0
+        };
         while (poll(&p, 1, 10000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n')
             number += c;
         close(fds[0]);
@@ -282,10 +286,15 @@ bool waitForMap(XServer &x, pid_t child, int timeoutMs)
         }
         if (xcb_connection_has_error(x.conn()))
             return false;
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        const auto left
+            = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now())
+                  .count();
         if (left <= 0)
             return false;
-        struct pollfd p {fd, POLLIN, 0};
+        struct pollfd p
+        {
+            fd, POLLIN, 0
+        };
         poll(&p, 1, int(left));
     }
 }
@@ -309,7 +318,7 @@ std::optional<Sample> runXvfbIn(const char *path, const FreshHome &home)
     const long peak = reap(pid);
     if (!mapped || peak < 0)
         return std::nullopt;
-    return Sample{std::chrono::duration<double>(t1 - t0).count(), peak};
+    return Sample {std::chrono::duration<double>(t1 - t0).count(), peak};
 }
 
 std::optional<Sample> runXvfb(const char *path)
@@ -320,8 +329,7 @@ std::optional<Sample> runXvfb(const char *path)
 // A usual start: the program ran once before in the same home, so this is not
 // its first start (which stores the update reminder's first date on the way
 // out, a disk sync that the offscreen figure, timed to the exit, would count).
-template<typename RunIn>
-std::optional<Sample> usualStart(RunIn runIn, const char *path)
+template<typename RunIn> std::optional<Sample> usualStart(RunIn runIn, const char *path)
 {
     FreshHome home;
     if (!runIn(path, home))
@@ -341,8 +349,7 @@ std::optional<Sample> runXvfbUsual(const char *path)
 
 // ---- benchmarks ---------------------------------------------------------
 
-template<typename Run>
-void measure(benchmark::State &state, const char *path, Run run)
+template<typename Run> void measure(benchmark::State &state, const char *path, Run run)
 {
     std::vector<long> peaks;
     for (auto _ : state) {
@@ -362,7 +369,7 @@ void measure(benchmark::State &state, const char *path, Run run)
 const char *program(const char *path)
 {
     const char *name = std::strcmp(path, LAUNCHER_PATH) == 0 ? "LUNE_BENCH_LAUNCHER"
-                       : std::strcmp(path, BARE_PATH) == 0   ? "LUNE_BENCH_BARE"
+        : std::strcmp(path, BARE_PATH) == 0                  ? "LUNE_BENCH_BARE"
                                                              : nullptr;
     const char *other = name ? std::getenv(name) : nullptr;
     return other && *other ? other : path;
@@ -388,8 +395,7 @@ void xvfb(benchmark::State &state, const char *path)
 // up or slows down during the run (a shared virtual machine does) weighs on both
 // alike. Reports the medians of both times and of the ratio of each round's
 // pair; the iteration time is the other program's.
-template<typename Run>
-void paired(benchmark::State &state, const char *path, Run run)
+template<typename Run> void paired(benchmark::State &state, const char *path, Run run)
 {
     const char *bare = program(BARE_PATH);
     const char *launcher = program(path);
@@ -460,19 +466,55 @@ static double fastest(const std::vector<double> &v)
     return v.empty() ? 0.0 : *std::min_element(v.begin(), v.end());
 }
 
-BENCHMARK_CAPTURE(offscreen, bare_qt_window, BARE_PATH)->Unit(benchmark::kMillisecond)->UseManualTime()->ComputeStatistics("min", fastest);
-BENCHMARK_CAPTURE(offscreen, launcher, LAUNCHER_PATH)->Unit(benchmark::kMillisecond)->UseManualTime()->ComputeStatistics("min", fastest);
-BENCHMARK_CAPTURE(xvfb, bare_qt_window, BARE_PATH)->Unit(benchmark::kMillisecond)->UseManualTime()->ComputeStatistics("min", fastest);
-BENCHMARK_CAPTURE(xvfb, launcher, LAUNCHER_PATH)->Unit(benchmark::kMillisecond)->UseManualTime()->ComputeStatistics("min", fastest);
+BENCHMARK_CAPTURE(offscreen, bare_qt_window, BARE_PATH)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->ComputeStatistics("min", fastest);
+BENCHMARK_CAPTURE(offscreen, launcher, LAUNCHER_PATH)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->ComputeStatistics("min", fastest);
+BENCHMARK_CAPTURE(xvfb, bare_qt_window, BARE_PATH)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->ComputeStatistics("min", fastest);
+BENCHMARK_CAPTURE(xvfb, launcher, LAUNCHER_PATH)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->ComputeStatistics("min", fastest);
 
-BENCHMARK_CAPTURE(pairedOffscreen, launcher, LAUNCHER_PATH)->Name("offscreen/paired/launcher")->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(61);
-BENCHMARK_CAPTURE(pairedXvfb, launcher, LAUNCHER_PATH)->Name("xvfb/paired/launcher")->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(61);
+BENCHMARK_CAPTURE(pairedOffscreen, launcher, LAUNCHER_PATH)
+    ->Name("offscreen/paired/launcher")
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(61);
+BENCHMARK_CAPTURE(pairedXvfb, launcher, LAUNCHER_PATH)
+    ->Name("xvfb/paired/launcher")
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(61);
 // The same against a window with one label: how much of the launcher's ratio
 // any text costs.
 // Starts after the first: the way a user mostly meets the program.
-BENCHMARK_CAPTURE(pairedOffscreenUsual, launcher, LAUNCHER_PATH)->Name("offscreen/paired_usual/launcher")->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(61);
-BENCHMARK_CAPTURE(pairedXvfbUsual, launcher, LAUNCHER_PATH)->Name("xvfb/paired_usual/launcher")->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(61);
-BENCHMARK_CAPTURE(pairedOffscreen, one_label, LABEL_PATH)->Name("offscreen/paired/one_label")->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(61);
-BENCHMARK_CAPTURE(pairedXvfb, one_label, LABEL_PATH)->Name("xvfb/paired/one_label")->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(61);
+BENCHMARK_CAPTURE(pairedOffscreenUsual, launcher, LAUNCHER_PATH)
+    ->Name("offscreen/paired_usual/launcher")
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(61);
+BENCHMARK_CAPTURE(pairedXvfbUsual, launcher, LAUNCHER_PATH)
+    ->Name("xvfb/paired_usual/launcher")
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(61);
+BENCHMARK_CAPTURE(pairedOffscreen, one_label, LABEL_PATH)
+    ->Name("offscreen/paired/one_label")
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(61);
+BENCHMARK_CAPTURE(pairedXvfb, one_label, LABEL_PATH)
+    ->Name("xvfb/paired/one_label")
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(61);
 
 BENCHMARK_MAIN();

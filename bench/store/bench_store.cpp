@@ -31,19 +31,19 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <map>
 #include <malloc.h>
+#include <map>
 #include <string>
 #include <sys/wait.h>
-#include <vector>
 #include <unistd.h>
+#include <vector>
 
 using namespace lune::data;
 using lune::storetool::SourceRow;
 
 namespace {
 
-QTemporaryDir& folder()
+QTemporaryDir &folder()
 {
     static QTemporaryDir dir;
     return dir;
@@ -51,19 +51,18 @@ QTemporaryDir& folder()
 
 // Keys shaped like the shipped dictionary's (about 7 letters, in alphabetical
 // order), each with its search link.
-const QString& dictionaryPath(int keys)
+const QString &dictionaryPath(int keys)
 {
     static std::map<int, QString> paths;
     auto it = paths.find(keys);
     if (it != paths.end())
         return it->second;
-    static const char* const syllables[] = {"ba", "be", "bo", "ca", "ce", "co", "da", "de", "di", "do",
-                                            "fa", "fe", "fi", "ga", "go", "ha", "he", "ja", "ka", "ki",
-                                            "la", "le", "li", "lo", "ma", "me", "mi", "mo", "na", "ne",
-                                            "ni", "no", "pa", "pe", "pi", "po", "ra", "re", "ri", "ro",
-                                            "sa", "se", "si", "so", "ta", "te", "ti", "to", "va", "ve",
-                                            "vi", "wa", "we", "ya", "za", "ze", "and", "ent", "ing", "ost",
-                                            "ump", "ark", "ell", "orn"};
+    static const char *const syllables[]
+        = {"ba", "be", "bo", "ca", "ce",  "co",  "da",  "de",  "di",  "do",  "fa",  "fe", "fi",
+           "ga", "go", "ha", "he", "ja",  "ka",  "ki",  "la",  "le",  "li",  "lo",  "ma", "me",
+           "mi", "mo", "na", "ne", "ni",  "no",  "pa",  "pe",  "pi",  "po",  "ra",  "re", "ri",
+           "ro", "sa", "se", "si", "so",  "ta",  "te",  "ti",  "to",  "va",  "ve",  "vi", "wa",
+           "we", "ya", "za", "ze", "and", "ent", "ing", "ost", "ump", "ark", "ell", "orn"};
     QStringList words;
     for (int i = 0; i < keys; ++i) {
         QString word;
@@ -75,8 +74,10 @@ const QString& dictionaryPath(int keys)
     std::vector<SourceRow> rows;
     rows.reserve(std::size_t(keys));
     for (int i = 0; i < keys; ++i)
-        rows.push_back({words[i], QStringLiteral("https://www.google.com/search?q=") + words[i]
-                                      + QStringLiteral("+dream+meaning"), i + 1});
+        rows.push_back({words[i],
+                        QStringLiteral("https://www.google.com/search?q=") + words[i]
+                            + QStringLiteral("+dream+meaning"),
+                        i + 1});
     const QString out = folder().filePath(QStringLiteral("dream-%1.dll").arg(keys));
     lune::storetool::writeDictionaryStore(out, rows);
     return paths.emplace(keys, out).first->second;
@@ -89,18 +90,19 @@ QString keywordText(int i)
     return QStringLiteral("keyword %1").arg(i, 6, 10, QLatin1Char('0'));
 }
 
-const QString& keywordsPath()
+const QString &keywordsPath()
 {
     static const QString path = [] {
         std::vector<SourceRow> rows;
         // Not in sorted order, like a library that grew by imports.
         for (int n = 0; n < kKeywords; ++n) {
             const int i = int((qint64(n) * 7919) % kKeywords);
-            rows.push_back({keywordText(i),
-                            QStringLiteral("Meaning number %1: a sentence of ordinary length that says "
-                                           "what this dream picture may stand for.")
-                                .arg(i),
-                            n + 1});
+            rows.push_back(
+                {keywordText(i),
+                 QStringLiteral("Meaning number %1: a sentence of ordinary length that says "
+                                "what this dream picture may stand for.")
+                     .arg(i),
+                 n + 1});
         }
         const QString out = folder().filePath(kKeywordsFile);
         lune::storetool::writeKeywordsStore(out, rows, lune::storetool::Existing::Replace);
@@ -109,7 +111,7 @@ const QString& keywordsPath()
     return path;
 }
 
-long statusKiB(const char* field)
+long statusKiB(const char *field)
 {
     std::ifstream status("/proc/self/status");
     std::string line;
@@ -125,8 +127,8 @@ long statusKiB(const char* field)
 // allow resetting the high-water mark.
 long resetPeak()
 {
-    malloc_trim(0);  // memory freed by the previous walk goes back first
-    std::FILE* f = std::fopen("/proc/self/clear_refs", "w");
+    malloc_trim(0); // memory freed by the previous walk goes back first
+    std::FILE *f = std::fopen("/proc/self/clear_refs", "w");
     if (!f)
         return -1;
     const bool ok = std::fputs("5", f) >= 0;
@@ -134,8 +136,7 @@ long resetPeak()
     return ok ? statusKiB("VmRSS:") : -1;
 }
 
-template <typename Walk>
-void readAllInProcess(benchmark::State& state, Walk walk)
+template<typename Walk> void readAllInProcess(benchmark::State &state, Walk walk)
 {
     const long keys = long(state.range(0));
     long growth = 0;
@@ -156,17 +157,17 @@ void readAllInProcess(benchmark::State& state, Walk walk)
     state.counters["rows"] = double(keys);
 }
 
-void ReadAll_Bare(benchmark::State& state)
+void ReadAll_Bare(benchmark::State &state)
 {
     const QByteArray path = dictionaryPath(int(state.range(0))).toLocal8Bit();
     const QByteArray pragma = storewalk::keyPragma();
     readAllInProcess(state, [&] { return storewalk::bare(path, pragma); });
 }
 
-void ReadAll_Layer(benchmark::State& state)
+void ReadAll_Layer(benchmark::State &state)
 {
     const QString path = dictionaryPath(int(state.range(0)));
-    storeKey(kStorePassword);  // derived once per process, as in the program
+    storeKey(kStorePassword); // derived once per process, as in the program
     readAllInProcess(state, [&] { return storewalk::layer(path); });
 }
 
@@ -179,7 +180,7 @@ double median(std::vector<double> values)
 }
 
 // The two in turns in this process: the medians of each turn's ratio, layer to bare.
-void ReadAll_Paired(benchmark::State& state)
+void ReadAll_Paired(benchmark::State &state)
 {
     const QString path = dictionaryPath(int(state.range(0)));
     const QByteArray bytes = path.toLocal8Bit();
@@ -202,8 +203,8 @@ void ReadAll_Paired(benchmark::State& state)
 }
 
 // One walk in a fresh store_walk process: its own time and peak RSS.
-bool runChild(const char* mode, const QString& store, long* rows, double* seconds, double* cpuSeconds,
-              long* peakKiB)
+bool runChild(const char *mode, const QString &store, long *rows, double *seconds,
+              double *cpuSeconds, long *peakKiB)
 {
     int out[2];
     if (pipe(out) != 0)
@@ -214,7 +215,8 @@ bool runChild(const char* mode, const QString& store, long* rows, double* second
         dup2(out[1], STDOUT_FILENO);
         close(out[0]);
         close(out[1]);
-        execl(STORE_WALK_PATH, STORE_WALK_PATH, mode, path.constData(), static_cast<char*>(nullptr));
+        execl(STORE_WALK_PATH, STORE_WALK_PATH, mode, path.constData(),
+              static_cast<char *>(nullptr));
         _exit(127);
     }
     close(out[1]);
@@ -225,7 +227,8 @@ bool runChild(const char* mode, const QString& store, long* rows, double* second
         text.append(buffer, std::size_t(n));
     close(out[0]);
     int status = 0;
-    if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status)
+        || WEXITSTATUS(status) != 0)
         return false;
     long long ns = 0;
     long long cpu = 0;
@@ -238,7 +241,7 @@ bool runChild(const char* mode, const QString& store, long* rows, double* second
     return true;
 }
 
-void readAllInChild(benchmark::State& state, const char* mode)
+void readAllInChild(benchmark::State &state, const char *mode)
 {
     const QString path = dictionaryPath(int(state.range(0)));
     long peak = 0;
@@ -248,7 +251,8 @@ void readAllInChild(benchmark::State& state, const char* mode)
         double seconds = 0;
         double cpuSeconds = 0;
         long childPeak = 0;
-        if (!runChild(mode, path, &rows, &seconds, &cpuSeconds, &childPeak) || rows != state.range(0)) {
+        if (!runChild(mode, path, &rows, &seconds, &cpuSeconds, &childPeak)
+            || rows != state.range(0)) {
             state.SkipWithError("store_walk failed");
             return;
         }
@@ -258,22 +262,22 @@ void readAllInChild(benchmark::State& state, const char* mode)
     }
     std::sort(cpu.begin(), cpu.end());
     state.counters["peak_rss_KiB"] = double(peak);
-    state.counters["walk_cpu_ms"] = cpu.empty() ? 0.0 : cpu[cpu.size() / 2] * 1e3;  // median
+    state.counters["walk_cpu_ms"] = cpu.empty() ? 0.0 : cpu[cpu.size() / 2] * 1e3; // median
 }
 
-void ReadAllChild_Bare(benchmark::State& state)
+void ReadAllChild_Bare(benchmark::State &state)
 {
     readAllInChild(state, "bare");
 }
 
-void ReadAllChild_Layer(benchmark::State& state)
+void ReadAllChild_Layer(benchmark::State &state)
 {
     readAllInChild(state, "layer");
 }
 
 // Bare and layer runs in turns, so that whatever else the machine does weighs on
 // both alike: the medians of each run's ratio, layer to bare.
-void ReadAllChild_Paired(benchmark::State& state)
+void ReadAllChild_Paired(benchmark::State &state)
 {
     const QString path = dictionaryPath(int(state.range(0)));
     std::vector<double> wall[2], cpu[2], peak[2], wallRatio, cpuRatio, peakRatio;
@@ -283,8 +287,8 @@ void ReadAllChild_Paired(benchmark::State& state)
         long peakKiB[2] = {};
         for (int mode = 0; mode < 2; ++mode) {
             long rows = 0;
-            if (!runChild(mode == 0 ? "bare" : "layer", path, &rows, &seconds[mode], &cpuSeconds[mode],
-                          &peakKiB[mode])
+            if (!runChild(mode == 0 ? "bare" : "layer", path, &rows, &seconds[mode],
+                          &cpuSeconds[mode], &peakKiB[mode])
                 || rows != state.range(0)) {
                 state.SkipWithError("store_walk failed");
                 return;
@@ -307,7 +311,7 @@ void ReadAllChild_Paired(benchmark::State& state)
     state.counters["peak_ratio"] = median(peakRatio);
 }
 
-void sizes(benchmark::internal::Benchmark* b)
+void sizes(benchmark::internal::Benchmark *b)
 {
     b->Arg(2000)->Arg(50000)->Arg(200000)->Unit(benchmark::kMillisecond);
 }
@@ -333,7 +337,7 @@ RecordsetHandle openKeywords(long cacheKiB)
 // The keyword library read in keyword order, as the dream analysis walks it.
 // Argument: page cache in KiB (0: the engine's default, as the layer leaves it;
 // 16384: what the layer set before sorted reads went in storage order).
-void SortedRead(benchmark::State& state)
+void SortedRead(benchmark::State &state)
 {
     RecordsetHandle rs = openKeywords(long(state.range(0)));
     const QString keyword = QStringLiteral("Keyword");
@@ -353,14 +357,15 @@ void SortedRead(benchmark::State& state)
 BENCHMARK(SortedRead)->Arg(0)->Arg(16384)->Unit(benchmark::kMillisecond);
 
 // One imported row: filter "" -> Requery -> filter "Keyword='x'" -> RecordCount.
-void ImportCycle(benchmark::State& state)
+void ImportCycle(benchmark::State &state)
 {
     RecordsetHandle rs = openKeywords(long(state.range(0)));
     int i = 0;
     for (auto _ : state) {
         rs->setFilter(QString());
         rs->Requery();
-        rs->setFilter(QStringLiteral("Keyword='%1'").arg(keywordText((i++ * 37) % kKeywords).toUpper()));
+        rs->setFilter(
+            QStringLiteral("Keyword='%1'").arg(keywordText((i++ * 37) % kKeywords).toUpper()));
         if (rs->RecordCount() != 1) {
             state.SkipWithError("keyword not found");
             break;
@@ -371,13 +376,14 @@ BENCHMARK(ImportCycle)->Arg(0)->Arg(16384)->Unit(benchmark::kMicrosecond);
 
 // The store key as it was derived before: HMAC-SHA256 through Qt, one block at
 // a time. Kept here only to compare with.
-QByteArray previousPbkdf2Sha256(const QByteArray& password, const QByteArray& salt, int iterations,
+QByteArray previousPbkdf2Sha256(const QByteArray &password, const QByteArray &salt, int iterations,
                                 int length)
 {
     QMessageAuthenticationCode mac(QCryptographicHash::Sha256, password);
     QByteArray derived;
     for (quint32 block = 1; derived.size() < length; ++block) {
-        const char counter[4] = {char(block >> 24), char(block >> 16), char(block >> 8), char(block)};
+        const char counter[4]
+            = {char(block >> 24), char(block >> 16), char(block >> 8), char(block)};
         mac.reset();
         mac.addData(salt);
         mac.addData(counter, 4);
@@ -400,8 +406,7 @@ QByteArray previousPbkdf2Sha256(const QByteArray& password, const QByteArray& sa
 const QByteArray kSalt = QByteArrayLiteral("lune-dream/store-key/1");
 constexpr int kIterations = 12000;
 
-template <typename Derive>
-void keyDerivation(benchmark::State& state, Derive derive)
+template<typename Derive> void keyDerivation(benchmark::State &state, Derive derive)
 {
     const QByteArray password = kStorePassword.toUtf8();
     if (derive(password, kSalt, kIterations, 32) != storeKey(kStorePassword)) {
@@ -412,13 +417,13 @@ void keyDerivation(benchmark::State& state, Derive derive)
         benchmark::DoNotOptimize(derive(password, kSalt, kIterations, 32));
 }
 
-void KeyDerivation_Before(benchmark::State& state)
+void KeyDerivation_Before(benchmark::State &state)
 {
     keyDerivation(state, previousPbkdf2Sha256);
 }
 BENCHMARK(KeyDerivation_Before)->Unit(benchmark::kMillisecond);
 
-void KeyDerivation_OpenSsl(benchmark::State& state)
+void KeyDerivation_OpenSsl(benchmark::State &state)
 {
     keyDerivation(state, pbkdf2Sha256);
 }

@@ -26,14 +26,14 @@ long peakKiB()
 
 long long cpuNs()
 {
-    timespec t{};
+    timespec t {};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
     return static_cast<long long>(t.tv_sec) * 1000000000LL + t.tv_nsec;
 }
 
 } // namespace
 
-int main(int argc, char* argv[])
+int main(int argc, char *argv[])
 {
     if (argc != 3 || (std::strcmp(argv[1], "bare") != 0 && std::strcmp(argv[1], "layer") != 0)) {
         std::fprintf(stderr, "usage: store_walk bare|layer STORE\n");
@@ -48,13 +48,14 @@ int main(int argc, char* argv[])
     try {
         rows = bare ? storewalk::bare(QByteArray(argv[2]), pragma)
                     : storewalk::layer(QString::fromLocal8Bit(argv[2]));
-    } catch (const std::exception& e) {
+    } catch (const std::exception &e) {
         std::fprintf(stderr, "store_walk: %s\n", e.what());
         return 1;
     }
     const long long cpu = cpuNs() - cpuStart;
     const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
-        std::chrono::steady_clock::now() - start).count();
+                        std::chrono::steady_clock::now() - start)
+                        .count();
     std::printf("%ld %lld %lld %ld\n", rows, static_cast<long long>(ns), cpu, peakKiB());
     return rows < 0 ? 1 : 0;
 }

@@ -17,8 +17,7 @@ namespace storewalk {
 
 // Keeps the compiler from dropping a read whose result is unused (as
 // keep, without linking the benchmark library).
-template <typename T>
-inline void keep(const T& value)
+template<typename T> inline void keep(const T &value)
 {
     asm volatile("" : : "r,m"(value) : "memory");
 }
@@ -30,15 +29,15 @@ inline QByteArray keyPragma()
 }
 
 // Rows read, or -1 when the store could not be read.
-inline long bare(const QByteArray& path, const QByteArray& pragma)
+inline long bare(const QByteArray &path, const QByteArray &pragma)
 {
-    sqlite3* db = nullptr;
+    sqlite3 *db = nullptr;
     if (sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK
         || sqlite3_exec(db, pragma.constData(), nullptr, nullptr, nullptr) != SQLITE_OK) {
         sqlite3_close(db);
         return -1;
     }
-    sqlite3_stmt* stmt = nullptr;
+    sqlite3_stmt *stmt = nullptr;
     long rows = -1;
     if (sqlite3_prepare_v2(db, "Select * from dreams", -1, &stmt, nullptr) == SQLITE_OK) {
         rows = 0;
@@ -56,7 +55,7 @@ inline long bare(const QByteArray& path, const QByteArray& pragma)
     return rows;
 }
 
-inline long layer(const QString& path)
+inline long layer(const QString &path)
 {
     using namespace lune::data;
     static const QString key = QStringLiteral("Key");

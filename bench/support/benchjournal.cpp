@@ -52,7 +52,8 @@ void writeStores(const QString &dir)
     std::vector<SourceRow> rows;
     const QStringList keywords = benchKeywords();
     for (int i = 0; i < keywords.size(); ++i)
-        rows.push_back({keywords[i], QStringLiteral("Meaning of %1: a sign worth noting.").arg(keywords[i]),
+        rows.push_back({keywords[i],
+                        QStringLiteral("Meaning of %1: a sign worth noting.").arg(keywords[i]),
                         i + 1});
     storetool::writeKeywordsStore(dir + QLatin1Char('/') + data::kKeywordsFile, rows,
                                   storetool::Existing::Replace);
@@ -70,9 +71,10 @@ void writeStores(const QString &dir)
         insert.bind(1, kBenchFirstYear + n % kBenchYears);
         insert.bind(2, 1 + (n / kBenchYears) % 12);
         insert.bind(3, 1 + (n / 360) % 28);
-        insert.bind(4, QStringLiteral("Dream of %1 and %2 #%3")
-                           .arg(keywordWord(n % kBenchKeywords), fillerWord(n % 500))
-                           .arg(n));
+        insert.bind(4,
+                    QStringLiteral("Dream of %1 and %2 #%3")
+                        .arg(keywordWord(n % kBenchKeywords), fillerWord(n % 500))
+                        .arg(n));
         insert.bind(5, benchEntryText(n));
         insert.step();
         insert.reset();

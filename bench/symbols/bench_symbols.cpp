@@ -6,8 +6,8 @@
 //   xvfb-run -a -s '-screen 0 1280x1024x24' ./bench_symbols
 
 #include "support/benchjournal.h"
-#include "support/fakeplatform.h"
 #include "support/benchwindow.h"
+#include "support/fakeplatform.h"
 #include "support/testhost.h"
 
 #include "data/schema.h"
@@ -53,7 +53,7 @@ void CountSymbols_EntriesRead(benchmark::State &state)
 {
     const auto &all = entries();
     const QStringList &words = keywords();
-    std::atomic_bool cancel{false};
+    std::atomic_bool cancel {false};
     std::size_t found = 0;
     for (auto _ : state) {
         const journal::SymbolTally tally

@@ -10,6 +10,7 @@
 #include "platform/guard.h"
 #include "platform/twips.h"
 
+#include "dictionary/keylist.h"
 #include <QApplication>
 #include <QCloseEvent>
 #include <QHBoxLayout>
@@ -24,7 +25,6 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSvgRenderer>
-#include "dictionary/keylist.h"
 #include <QVBoxLayout>
 
 #include <memory>
@@ -41,8 +41,7 @@ class PictureStrip : public QWidget
 public:
     PictureStrip(const QString &image, QWidget *parent, const QString &leftImage = {})
         : QWidget(parent), m_image(image), m_leftImage(leftImage)
-    {
-    }
+    { }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -117,8 +116,7 @@ static QString captionText(int index)
     return QString::fromLatin1(kWelcomeCaptions[index]);
 }
 
-Launcher::Launcher(QWidget *parent)
-    : QMainWindow(parent)
+Launcher::Launcher(QWidget *parent) : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("frmMDI"));
     setWindowTitle(kSuiteTitle);
@@ -160,7 +158,8 @@ Launcher::Launcher(QWidget *parent)
     buttons->addWidget(cmdSelectOption[1]);
     buttons->addWidget(cmdSelectOption[0]);
     buttons->addWidget(cmdSelectOption[2]);
-    auto *decoRight = new PictureStrip(QStringLiteral(":/images/deco-right.svg"), picButtonContainer);
+    auto *decoRight
+        = new PictureStrip(QStringLiteral(":/images/deco-right.svg"), picButtonContainer);
     decoRight->setFixedSize(twipsToPx(810), twipsToPx(540));
     buttons->addWidget(decoRight);
     Picture1->installEventFilter(this); // sizes and centres the buttons
@@ -201,7 +200,8 @@ Launcher::Launcher(QWidget *parent)
     cmdMdiExit = new QPushButton(QStringLiteral("&Exit"), bottom);
     cmdMdiExit->setObjectName(QStringLiteral("cmdMdiExit"));
     cmdMdiExit->setMinimumWidth(twipsToPx(1215));
-    connect(cmdMdiExit, &QPushButton::clicked, this, [this] { guarded(this, [this] { close(); }); });
+    connect(cmdMdiExit, &QPushButton::clicked, this,
+            [this] { guarded(this, [this] { close(); }); });
     bottomRow->addWidget(cmdMdiExit);
     column->addWidget(bottom);
 
@@ -234,7 +234,8 @@ void Launcher::buildMenus()
     mnuExit->setObjectName(QStringLiteral("mnuExit"));
     connect(mnuExit, &QAction::triggered, this, [this] { ignoringErrors([this] { close(); }); });
 
-    const HelpMenu help = addHelpMenu(menuBar(), this, QStringLiteral("Check for Software &Update"));
+    const HelpMenu help
+        = addHelpMenu(menuBar(), this, QStringLiteral("Check for Software &Update"));
     mnuHelp = help.mnuHelp;
     mnuOnline = help.mnuOnline;
     mnuVisit = help.mnuVisit;
@@ -265,9 +266,7 @@ void Launcher::buildWelcome()
             label->setAlignment(Qt::AlignHCenter);
             label->setFixedWidth(twipsToPx(8400));
             break;
-        case 2:
-            colours.setColor(QPalette::WindowText, QColor(0xb9, 0xb4, 0xe0));
-            break;
+        case 2: colours.setColor(QPalette::WindowText, QColor(0xb9, 0xb4, 0xe0)); break;
         default:
             f.setPointSizeF(f.pointSizeF() * 1.5);
             colours.setColor(QPalette::WindowText, QColor(0xf3, 0xd2, 0x7a));

@@ -28,7 +28,7 @@ public:
 
     // The size the launcher takes when it is not maximised: its design size,
     // within a screen's work area (available geometry).
-    static constexpr QSize kDesignSize{1024, 740};
+    static constexpr QSize kDesignSize {1024, 740};
     static QSize restoredSize(const QRect &available);
 
     // ProgramHost
@@ -50,9 +50,9 @@ public:
     QWidget *Picture6;
     QWidget *Picture1;
     QWidget *picButtonContainer;
-    std::array<QPushButton *, 3> cmdSelectOption{};
+    std::array<QPushButton *, 3> cmdSelectOption {};
     QWidget *picMain;
-    std::array<QLabel *, 6> lblCaption{};
+    std::array<QLabel *, 6> lblCaption {};
     SearchPanel *picLeft;
     QLineEdit *txtKey;
     KeyList *lstKeys;

@@ -12,15 +12,21 @@ namespace lune {
 
 const std::array<Program, 3> &programs()
 {
-    static const std::array<Program, 3> table{{
-        {QStringLiteral("Dream Dictionary"), 0, 3,
+    static const std::array<Program, 3> table {{
+        {QStringLiteral("Dream Dictionary"),
+         0,
+         3,
          {kDictionaryViewerName, kDictionaryLoadingName},
          &Launcher::OpenDreamDictionary},
-        {QStringLiteral("Dream Interpretation"), 1, 4,
+        {QStringLiteral("Dream Interpretation"),
+         1,
+         4,
          {kKeywordUpdateName, kKeywordEditorName, kJournalWindowName},
          &Launcher::OpenDreamInterpretation},
         // The result window again: the input window's unload may have brought it back.
-        {QStringLiteral("Inner Dreams Number"), 2, 5,
+        {QStringLiteral("Inner Dreams Number"),
+         2,
+         5,
          {kInnerDreamsResultName, kInnerDreamsInputName, kInnerDreamsResultName},
          &Launcher::OpenInnerDreamsNumber},
     }};

@@ -13,9 +13,9 @@ class Launcher;
 
 struct Program
 {
-    QString title;       // its program button and its welcome caption
-    int button;          // index in cmdSelectOption
-    int caption;         // index in lblCaption
+    QString title; // its program button and its welcome caption
+    int button; // index in cmdSelectOption
+    int caption; // index in lblCaption
     QStringList windows; // its windows, in the order CloseProgramWindows unloads them
     void (Launcher::*open)();
 };

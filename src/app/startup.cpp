@@ -49,8 +49,7 @@ class DeferredStandardIcon : public QIconEngine
 public:
     DeferredStandardIcon(QStyle *style, QStyle::StandardPixmap which)
         : m_style(style), m_which(which)
-    {
-    }
+    { }
 
     void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State state) override
     {
@@ -97,7 +96,8 @@ public:
     QIcon standardIcon(StandardPixmap which, const QStyleOption *option,
                        const QWidget *widget) const override
     {
-        if (which == SP_ToolBarHorizontalExtensionButton || which == SP_ToolBarVerticalExtensionButton)
+        if (which == SP_ToolBarHorizontalExtensionButton
+            || which == SP_ToolBarVerticalExtensionButton)
             return QIcon(new DeferredStandardIcon(baseStyle(), which));
         return QProxyStyle::standardIcon(which, option, widget);
     }
@@ -121,7 +121,7 @@ public:
                 // display server (which answers the application while it
                 // connects) when they wake, yet keeps its fair share, so that
                 // the first text never waits on a starved helper.
-                sched_param param{};
+                sched_param param {};
                 sched_setscheduler(0, SCHED_BATCH, &param);
                 FcInit();
                 m_configuredPromise.set_value();
@@ -184,9 +184,9 @@ static QIcon programIcon()
     QIcon icon;
     for (int i = 0; i < kProgramIconImageCount; ++i) {
         const ProgramIconImage &image = kProgramIconImages[i];
-        icon.addPixmap(QPixmap::fromImage(
-            QImage(reinterpret_cast<const uchar *>(image.pixels), image.side, image.side,
-                   QImage::Format_ARGB32_Premultiplied)));
+        icon.addPixmap(
+            QPixmap::fromImage(QImage(reinterpret_cast<const uchar *>(image.pixels), image.side,
+                                      image.side, QImage::Format_ARGB32_Premultiplied)));
     }
     return icon;
 }
@@ -215,10 +215,11 @@ int runLuneDream(int argc, char **argv, const std::function<void()> &whenShown)
     Application app(argc, argv);
     fonts.applicationReady();
     // Declared after the application, so it is done before the application goes.
-    const struct FinishFonts {
+    const struct FinishFonts
+    {
         FontSetUp &fonts;
         ~FinishFonts() { fonts.finish(); }
-    } finishFonts{fonts};
+    } finishFonts {fonts};
     QApplication::setStyle(new ProgramStyle);
     setPlatform(std::make_unique<QtPlatform>());
     configureApplication();

@@ -22,18 +22,19 @@ constexpr int kBusyWaitMs = 20;
 constexpr int kBusyTries = 500;
 
 // The first fault of an integrity check, short enough for a message.
-QString head(const QString& fault)
+QString head(const QString &fault)
 {
     constexpr qsizetype kShown = 120;
     return fault.size() <= kShown ? fault : fault.left(kShown) + QChar(0x2026);
 }
 
-struct Handle {
-    sqlite3* db = nullptr;
+struct Handle
+{
+    sqlite3 *db = nullptr;
     ~Handle() { sqlite3_close_v2(db); }
 };
 
-void syncFile(const QString& path)
+void syncFile(const QString &path)
 {
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
@@ -46,8 +47,8 @@ void syncFile(const QString& path)
 
 } // namespace
 
-void backupStore(Connection& source, const QString& target, const QString& password,
-                 const BackupOptions& options)
+void backupStore(Connection &source, const QString &target, const QString &password,
+                 const BackupOptions &options)
 {
     if (QFile::exists(target))
         throw DbError(QStringLiteral("The copy's file already exists."), target);
@@ -55,7 +56,7 @@ void backupStore(Connection& source, const QString& target, const QString& passw
         {
             Handle dest;
             dest.db = openKeyed(target, password, OpenMode::Create);
-            sqlite3_backup* backup = sqlite3_backup_init(dest.db, "main", source.handle(), "main");
+            sqlite3_backup *backup = sqlite3_backup_init(dest.db, "main", source.handle(), "main");
             if (!backup)
                 throw engineError(dest.db, sqlite3_errcode(dest.db));
             const int pages = options.pagesPerStep > 0 ? options.pagesPerStep : -1;
@@ -93,8 +94,8 @@ void backupStore(Connection& source, const QString& target, const QString& passw
     }
 }
 
-void backupStore(const QString& source, const QString& target, const QString& password,
-                 const BackupOptions& options)
+void backupStore(const QString &source, const QString &target, const QString &password,
+                 const BackupOptions &options)
 {
     Connection connection(source, password);
     backupStore(connection, target, password, options);
@@ -115,20 +116,18 @@ QStringList expectedColumns(StoreKind kind)
 {
     switch (kind) {
     case StoreKind::Journal:
-        return {QStringLiteral("Id"), QStringLiteral("Year"), QStringLiteral("Month"),
-                QStringLiteral("Day"), QStringLiteral("JournalName"),
-                QStringLiteral("JournalText")};
+        return {QStringLiteral("Id"),          QStringLiteral("Year"),
+                QStringLiteral("Month"),       QStringLiteral("Day"),
+                QStringLiteral("JournalName"), QStringLiteral("JournalText")};
     case StoreKind::Keywords:
         return {QStringLiteral("Id"), QStringLiteral("Keyword"), QStringLiteral("Description")};
-    case StoreKind::Update:
-        return {QStringLiteral("Keyword"), QStringLiteral("Description")};
-    case StoreKind::Dictionary:
-        return {QStringLiteral("Key"), QStringLiteral("Link")};
+    case StoreKind::Update: return {QStringLiteral("Keyword"), QStringLiteral("Description")};
+    case StoreKind::Dictionary: return {QStringLiteral("Key"), QStringLiteral("Link")};
     }
     return {};
 }
 
-StoreVerdict verifyStore(const QString& path, StoreKind kind, const QString& password)
+StoreVerdict verifyStore(const QString &path, StoreKind kind, const QString &password)
 {
     if (!QFile::exists(path))
         return {StoreCheck::CannotOpen, QString::fromUtf8(sqlite3_errstr(SQLITE_CANTOPEN))};
@@ -139,7 +138,7 @@ StoreVerdict verifyStore(const QString& path, StoreKind kind, const QString& pas
         execute(store.db, QStringLiteral("PRAGMA query_only = 1"));
         Statement first(store.db, QStringLiteral("SELECT count(*) FROM sqlite_master"));
         first.step();
-    } catch (const DbError& e) {
+    } catch (const DbError &e) {
         // A sound header with pages missing or garbled is a damaged store of ours.
         if ((e.code() & 0xff) == SQLITE_CORRUPT)
             return {StoreCheck::Damaged, e.message()};
@@ -150,9 +149,9 @@ StoreVerdict verifyStore(const QString& path, StoreKind kind, const QString& pas
         QStringList faults;
         while (check.step())
             faults << check.column(0).toString();
-        if (faults != QStringList{QStringLiteral("ok")})
+        if (faults != QStringList {QStringLiteral("ok")})
             return {StoreCheck::Damaged, head(faults.value(0))};
-    } catch (const DbError& e) {
+    } catch (const DbError &e) {
         return {StoreCheck::Damaged, e.message()};
     }
     const QString table = expectedTable(kind);
@@ -161,12 +160,12 @@ StoreVerdict verifyStore(const QString& path, StoreKind kind, const QString& pas
         Statement info(store.db, QStringLiteral("PRAGMA table_info(%1)").arg(table));
         while (info.step())
             columns << info.column(1).toString();
-    } catch (const DbError& e) {
+    } catch (const DbError &e) {
         return {StoreCheck::Damaged, e.message()};
     }
     if (columns.isEmpty())
         return {StoreCheck::LacksTable, table};
-    for (const QString& column : expectedColumns(kind)) {
+    for (const QString &column : expectedColumns(kind)) {
         if (!columns.contains(column, Qt::CaseInsensitive))
             return {StoreCheck::LacksTable, table + QLatin1Char('.') + column};
     }

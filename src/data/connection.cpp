@@ -8,12 +8,12 @@
 
 namespace lune::data {
 
-void Connection::Closer::operator()(sqlite3* db) const
+void Connection::Closer::operator()(sqlite3 *db) const
 {
     sqlite3_close_v2(db);
 }
 
-Connection::Connection(const QString& path, const QString& password)
+Connection::Connection(const QString &path, const QString &password)
     : path_(path), password_(password)
 {
     db_.reset(openKeyed(path_, password_, OpenMode::Existing));
@@ -22,16 +22,17 @@ Connection::Connection(const QString& path, const QString& password)
     check.step();
 }
 
-Connection::Connection(const QString& path, sqlite3* opened) : path_(path), db_(opened) {}
+Connection::Connection(const QString &path, sqlite3 *opened) : path_(path), db_(opened)
+{ }
 
 Connection::~Connection() = default;
 
-void Connection::exec(const QString& sql)
+void Connection::exec(const QString &sql)
 {
     execute(db_.get(), sql);
 }
 
-QString Connection::makeConnectionString(const QString& path, const QString& password)
+QString Connection::makeConnectionString(const QString &path, const QString &password)
 {
     return QStringLiteral("DRIVER=Microsoft Access Driver (*.mdb);") + QStringLiteral("UID=;PWD=")
         + password + QStringLiteral(";DBQ=") + path;

@@ -19,18 +19,18 @@ namespace lune::data {
 
 namespace {
 
-void* g_engine = nullptr;
+void *g_engine = nullptr;
 std::once_flag g_loadOnce;
 QString g_loadError;
 
 } // namespace
 
-QStringList engineCandidates(const QString& programFolder)
+QStringList engineCandidates(const QString &programFolder)
 {
     const QStringList folders = {programFolder, programFolder + QStringLiteral("/../bin"),
                                  programFolder + QStringLiteral("/" LUNE_PRIVATE_LIBS)};
     QStringList paths;
-    for (const QString& folder : folders)
+    for (const QString &folder : folders)
         paths << QDir::cleanPath(folder + QLatin1Char('/') + QLatin1String(kEngineLibrary));
     return paths;
 }
@@ -42,7 +42,7 @@ void loadEngine()
         // The executable's own folder, whether or not a QCoreApplication exists yet.
         const QString program = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
         QStringList problems;
-        for (const QString& path : engineCandidates(QFileInfo(program).path())) {
+        for (const QString &path : engineCandidates(QFileInfo(program).path())) {
             if (!QFileInfo::exists(path))
                 continue;
             g_engine = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
@@ -65,11 +65,11 @@ bool engineLoaded()
     return g_engine != nullptr;
 }
 
-void* engineSymbol(const char* name)
+void *engineSymbol(const char *name)
 {
     loadEngine();
     // Searches the engine and the libraries it depends on.
-    void* symbol = dlsym(g_engine, name);
+    void *symbol = dlsym(g_engine, name);
     if (!symbol)
         throw DbError(QStringLiteral("The store engine lacks %1.").arg(QString::fromLatin1(name)),
                       QString::fromLatin1(kEngineLibrary));
@@ -80,19 +80,20 @@ void* engineSymbol(const char* name)
 
 namespace {
 
-template<typename F>
-F* engineFunction(const char* name)
+template<typename F> F *engineFunction(const char *name)
 {
-    return reinterpret_cast<F*>(lune::data::engineSymbol(name));
+    return reinterpret_cast<F *>(lune::data::engineSymbol(name));
 }
 
 } // namespace
 
 // Each forwarder finds its function once; the pointer never changes after that.
 #define LUNE_ENGINE(name)                                                                          \
-    static auto* const fn = engineFunction<decltype(::name)>(#name);                                \
+    static auto *const fn = engineFunction<decltype(::name)>(#name);                               \
     return fn
 
+// One line per function reads as the table it is.
+// clang-format off
 extern "C" {
 
 int sqlite3_open(const char* a, sqlite3** b) { LUNE_ENGINE(sqlite3_open)(a, b); }
@@ -180,3 +181,4 @@ const EVP_MD* EVP_sha256(void) { LUNE_ENGINE(EVP_sha256)(); }
 int PKCS5_PBKDF2_HMAC(const char* a, int b, const unsigned char* c, int d, int e, const EVP_MD* f, int g, unsigned char* h) { LUNE_ENGINE(PKCS5_PBKDF2_HMAC)(a, b, c, d, e, f, g, h); }
 
 } // extern "C"
+// clang-format on

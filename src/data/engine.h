@@ -14,10 +14,10 @@ namespace lune::data {
 // The engine's library file. It lies beside the program in a build (tests and
 // benchmarks run from folders beside bin/), in the private library folder installed.
 // Its name is set in cmake/StoreEngine.cmake (OUTPUT_NAME).
-inline constexpr const char* kEngineLibrary = "liblunesqlite.so";
+inline constexpr const char *kEngineLibrary = "liblunesqlite.so";
 
 // The places the engine is looked for, in order, for a program in programFolder.
-QStringList engineCandidates(const QString& programFolder);
+QStringList engineCandidates(const QString &programFolder);
 
 // Loads the engine if it is not loaded yet. Throws DbError when it cannot be loaded.
 void loadEngine();
@@ -26,6 +26,6 @@ bool engineLoaded();
 
 // A function of the engine or of the libraries it brings (libcrypto). Throws DbError
 // when the engine cannot be loaded or lacks it.
-void* engineSymbol(const char* name);
+void *engineSymbol(const char *name);
 
 } // namespace lune::data

@@ -29,10 +29,10 @@ bool isAsciiDigit(QChar c)
 } // namespace
 
 // A small hand parser: a regular expression ran out of stack on long texts.
-std::optional<FilterCondition> parseFilter(const QString& text)
+std::optional<FilterCondition> parseFilter(const QString &text)
 {
-    const QChar* p = text.constData();
-    const QChar* const end = p + text.size();
+    const QChar *p = text.constData();
+    const QChar *const end = p + text.size();
     const auto skipBlanks = [&] {
         while (p < end && p->isSpace())
             ++p;
@@ -41,7 +41,7 @@ std::optional<FilterCondition> parseFilter(const QString& text)
     FilterCondition filter;
     skipBlanks();
     if (p < end && *p == u'[') {
-        const QChar* start = ++p;
+        const QChar *start = ++p;
         while (p < end && *p != u']')
             ++p;
         if (p == end || p == start)
@@ -49,7 +49,7 @@ std::optional<FilterCondition> parseFilter(const QString& text)
         filter.field = QString(start, p - start);
         ++p;
     } else {
-        const QChar* start = p;
+        const QChar *start = p;
         if (p == end || !(isAsciiLetter(*p) || *p == u'_'))
             return std::nullopt;
         while (p < end && (isAsciiLetter(*p) || isAsciiDigit(*p) || *p == u'_'))
@@ -67,12 +67,12 @@ std::optional<FilterCondition> parseFilter(const QString& text)
         ++p;
         QString value;
         for (;;) {
-            const QChar* run = p;
+            const QChar *run = p;
             while (p < end && *p != u'\'')
                 ++p;
             value.append(run, p - run);
             if (p == end)
-                return std::nullopt;  // no closing apostrophe
+                return std::nullopt; // no closing apostrophe
             if (p + 1 < end && p[1] == u'\'') {
                 value.append(u'\'');
                 p += 2;
@@ -85,17 +85,17 @@ std::optional<FilterCondition> parseFilter(const QString& text)
         filter.value = value;
         filter.utf8 = value.toUtf8();
     } else {
-        const QChar* start = p;
+        const QChar *start = p;
         if (p < end && *p == u'-')
             ++p;
-        const QChar* digits = p;
+        const QChar *digits = p;
         while (p < end && isAsciiDigit(*p))
             ++p;
         if (p == digits)
             return std::nullopt;
         bool fraction = false;
         if (p < end && *p == u'.') {
-            const QChar* decimals = ++p;
+            const QChar *decimals = ++p;
             while (p < end && isAsciiDigit(*p))
                 ++p;
             if (p == decimals)
@@ -119,20 +119,21 @@ std::optional<FilterCondition> parseFilter(const QString& text)
 }
 
 // The engine's rules for a declared type, in its order of precedence.
-Affinity affinityOfDeclaredType(const char* declaredType)
+Affinity affinityOfDeclaredType(const char *declaredType)
 {
     if (!declaredType || !*declaredType)
         return Affinity::None;
     quint32 h = 0;
     Affinity affinity = Affinity::Numeric;
-    for (const char* z = declaredType; *z; ++z) {
+    for (const char *z = declaredType; *z; ++z) {
         char c = *z;
         if (c >= 'A' && c <= 'Z')
             c = char(c + 32);
         h = (h << 8) + quint8(c);
-        const auto is = [h](const char (&word)[5]) {
-            return h == ((quint32(quint8(word[0])) << 24) | (quint32(quint8(word[1])) << 16)
-                         | (quint32(quint8(word[2])) << 8) | quint32(quint8(word[3])));
+        const auto is = [h](const char(&word)[5]) {
+            return h
+                == ((quint32(quint8(word[0])) << 24) | (quint32(quint8(word[1])) << 16)
+                    | (quint32(quint8(word[2])) << 8) | quint32(quint8(word[3])));
         };
         if (is("char") || is("clob") || is("text")) {
             affinity = Affinity::Text;
@@ -140,14 +141,15 @@ Affinity affinityOfDeclaredType(const char* declaredType)
             affinity = Affinity::None;
         } else if ((is("real") || is("floa") || is("doub")) && affinity == Affinity::Numeric) {
             affinity = Affinity::Real;
-        } else if ((h & 0x00FFFFFF) == ((quint32('i') << 16) | (quint32('n') << 8) | quint32('t'))) {
+        } else if ((h & 0x00FFFFFF)
+                   == ((quint32('i') << 16) | (quint32('n') << 8) | quint32('t'))) {
             return Affinity::Integer;
         }
     }
     return affinity;
 }
 
-Collation collationNamed(const char* name)
+Collation collationNamed(const char *name)
 {
     if (name && sqlite3_stricmp(name, "NOCASE") == 0)
         return Collation::NoCase;
@@ -172,9 +174,9 @@ bool isDigit(char c)
 
 // The engine's text-to-real reading: true when the whole text (blanks around it
 // allowed) is a number, with the value it computes.
-bool engineTextToReal(const char* z, qsizetype length, double* result)
+bool engineTextToReal(const char *z, qsizetype length, double *result)
 {
-    const char* zEnd = z + length;
+    const char *zEnd = z + length;
     int sign = 1;
     qint64 s = 0;
     int d = 0;
@@ -303,9 +305,9 @@ bool engineTextToReal(const char* z, qsizetype length, double* result)
 
 // The engine's text-to-integer reading: true when the text (leading blanks
 // allowed) is an integer that fits 64 bits.
-bool engineTextToInteger(const char* z, qsizetype length, qint64* result)
+bool engineTextToInteger(const char *z, qsizetype length, qint64 *result)
 {
-    const char* zEnd = z + length;
+    const char *zEnd = z + length;
     bool negative = false;
     while (z < zEnd && isEngineSpace(*z))
         ++z;
@@ -317,7 +319,7 @@ bool engineTextToInteger(const char* z, qsizetype length, qint64* result)
             ++z;
         }
     }
-    const char* start = z;
+    const char *start = z;
     while (z < zEnd && *z == '0')
         ++z;
     quint64 u = 0;
@@ -329,7 +331,7 @@ bool engineTextToInteger(const char* z, qsizetype length, qint64* result)
         return false;
     if (i == 19) {
         // 19 digits: fits only below 2^63 (or exactly 2^63 when negative).
-        const char* limit = "9223372036854775808";
+        const char *limit = "9223372036854775808";
         const int order = std::memcmp(z, limit, 19);
         if (order > 0 || (order == 0 && !negative))
             return false;
@@ -343,14 +345,15 @@ bool engineTextToInteger(const char* z, qsizetype length, qint64* result)
 }
 
 // A comparison operand after the engine's affinity step.
-struct Operand {
+struct Operand
+{
     EngineValue::Type type = EngineValue::Null;
     qint64 i = 0;
     double r = 0;
-    QByteArray text;  // text or blob bytes
+    QByteArray text; // text or blob bytes
 };
 
-Operand operandOf(const EngineValue& value)
+Operand operandOf(const EngineValue &value)
 {
     Operand o;
     o.type = value.type;
@@ -361,7 +364,7 @@ Operand operandOf(const EngineValue& value)
     return o;
 }
 
-void applyNumeric(Operand& o)
+void applyNumeric(Operand &o)
 {
     if (o.type != EngineValue::Text)
         return;
@@ -378,7 +381,7 @@ void applyNumeric(Operand& o)
     }
 }
 
-void applyText(Operand& o)
+void applyText(Operand &o)
 {
     if (o.type == EngineValue::Integer) {
         o.text = QByteArray::number(o.i);
@@ -392,13 +395,12 @@ void applyText(Operand& o)
 }
 
 // NOCASE folds ASCII letters only, and stops at a NUL like the engine's.
-int compareNoCase(const QByteArray& a, const QByteArray& b)
+int compareNoCase(const QByteArray &a, const QByteArray &b)
 {
     const qsizetype n = std::min(a.size(), b.size());
     const auto fold = [](char c) { return (c >= 'A' && c <= 'Z') ? char(c + 32) : c; };
     qsizetype k = 0;
-    for (; k < n && a[k] != 0 && fold(a[k]) == fold(b[k]); ++k) {
-    }
+    for (; k < n && a[k] != 0 && fold(a[k]) == fold(b[k]); ++k) { }
     if (k < n) {
         const int r = int(quint8(fold(a[k]))) - int(quint8(fold(b[k])));
         if (r != 0)
@@ -407,14 +409,14 @@ int compareNoCase(const QByteArray& a, const QByteArray& b)
     return int(a.size() - b.size());
 }
 
-int compareBinary(const QByteArray& a, const QByteArray& b)
+int compareBinary(const QByteArray &a, const QByteArray &b)
 {
     const qsizetype n = std::min(a.size(), b.size());
     const int r = n ? std::memcmp(a.constData(), b.constData(), size_t(n)) : 0;
     return r != 0 ? r : int(a.size() - b.size());
 }
 
-QByteArray withoutTrailingBlanks(const QByteArray& a)
+QByteArray withoutTrailingBlanks(const QByteArray &a)
 {
     qsizetype n = a.size();
     while (n > 0 && a[n - 1] == ' ')
@@ -422,28 +424,26 @@ QByteArray withoutTrailingBlanks(const QByteArray& a)
     return a.left(n);
 }
 
-bool textEqual(const QByteArray& a, const QByteArray& b, Collation collation)
+bool textEqual(const QByteArray &a, const QByteArray &b, Collation collation)
 {
     switch (collation) {
-    case Collation::NoCase:
-        return compareNoCase(a, b) == 0;
+    case Collation::NoCase: return compareNoCase(a, b) == 0;
     case Collation::RTrim:
         return compareBinary(withoutTrailingBlanks(a), withoutTrailingBlanks(b)) == 0;
-    case Collation::Binary:
-        break;
+    case Collation::Binary: break;
     }
     return compareBinary(a, b) == 0;
 }
 
-bool isNumber(const Operand& o)
+bool isNumber(const Operand &o)
 {
     return o.type == EngineValue::Integer || o.type == EngineValue::Real;
 }
 
 } // namespace
 
-bool engineFindsEqual(const EngineValue& cell, Affinity affinity, Collation columnCollation,
-                      const FilterCondition& filter)
+bool engineFindsEqual(const EngineValue &cell, Affinity affinity, Collation columnCollation,
+                      const FilterCondition &filter)
 {
     Operand a = operandOf(cell);
     Operand b;
@@ -470,8 +470,7 @@ bool engineFindsEqual(const EngineValue& cell, Affinity affinity, Collation colu
         applyText(a);
         applyText(b);
         break;
-    case Affinity::None:
-        break;
+    case Affinity::None: break;
     }
 
     if (a.type == EngineValue::Null || b.type == EngineValue::Null)
@@ -484,7 +483,7 @@ bool engineFindsEqual(const EngineValue& cell, Affinity affinity, Collation colu
         return x == y;
     }
     if (a.type != b.type)
-        return false;  // numbers, texts and blobs never equal one another
+        return false; // numbers, texts and blobs never equal one another
     if (a.type == EngineValue::Blob)
         return compareBinary(a.text, b.text) == 0;
     return textEqual(a.text, b.text, filter.text ? Collation::NoCase : columnCollation);

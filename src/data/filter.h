@@ -12,11 +12,12 @@
 
 namespace lune::data {
 
-struct FilterCondition {
-    QString field;        // brackets removed
-    bool text = false;    // 'text' (compared ignoring letter case) or a number
-    QString value;        // the text, '' read as one apostrophe
-    QByteArray utf8;      // the text as the engine sees it
+struct FilterCondition
+{
+    QString field; // brackets removed
+    bool text = false; // 'text' (compared ignoring letter case) or a number
+    QString value; // the text, '' read as one apostrophe
+    QByteArray utf8; // the text as the engine sees it
     bool integer = false; // a number without fraction that fits 64 bits
     qint64 intValue = 0;
     double realValue = 0;
@@ -28,29 +29,30 @@ struct FilterCondition {
 // Reads "Field=number" or "Field='text'" (blanks allowed around the parts; Field
 // bare or [bracketed]; number -?digits[.digits]). Any length. nullopt when the
 // text is not of that form.
-std::optional<FilterCondition> parseFilter(const QString& text);
+std::optional<FilterCondition> parseFilter(const QString &text);
 
 // Type affinity of a column, by the engine's rules for its declared type.
 enum class Affinity { None, Text, Numeric, Integer, Real };
-Affinity affinityOfDeclaredType(const char* declaredType);
+Affinity affinityOfDeclaredType(const char *declaredType);
 
 enum class Collation { Binary, NoCase, RTrim };
 // An unknown name compares as Binary.
-Collation collationNamed(const char* name);
+Collation collationNamed(const char *name);
 
 // A value as the engine holds it (SQLite's fundamental types).
-struct EngineValue {
+struct EngineValue
+{
     enum Type { Null, Integer, Real, Text, Blob } type = Null;
     qint64 i = 0;
     double r = 0;
-    const char* bytes = nullptr;  // text (UTF-8) or blob
+    const char *bytes = nullptr; // text (UTF-8) or blob
     qsizetype size = 0;
 };
 
 // Whether the engine finds "column = ?1" true for a cell of a column with the
 // given affinity and collation, ?1 bound to the filter's value; a text filter
 // compares with COLLATE NOCASE, as the store-side filter does.
-bool engineFindsEqual(const EngineValue& cell, Affinity affinity, Collation columnCollation,
-                      const FilterCondition& filter);
+bool engineFindsEqual(const EngineValue &cell, Affinity affinity, Collation columnCollation,
+                      const FilterCondition &filter);
 
 } // namespace lune::data

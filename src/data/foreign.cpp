@@ -26,68 +26,67 @@ using Problem = ForeignStoreError::Problem;
 
 // Bounds for what a foreign store may ask of the engine. A store of ours holds a few
 // short columns; the longest text is an entry or a keyword's meaning.
-struct Limit {
+struct Limit
+{
     int id;
     int value;
 };
 constexpr Limit kLimits[] = {
-    {SQLITE_LIMIT_LENGTH, 64 << 20},
-    {SQLITE_LIMIT_SQL_LENGTH, 100000},
-    {SQLITE_LIMIT_COLUMN, 64},
-    {SQLITE_LIMIT_EXPR_DEPTH, 64},
-    {SQLITE_LIMIT_COMPOUND_SELECT, 4},
-    {SQLITE_LIMIT_FUNCTION_ARG, 8},
-    {SQLITE_LIMIT_ATTACHED, 0},
-    {SQLITE_LIMIT_TRIGGER_DEPTH, 1},
+    {SQLITE_LIMIT_LENGTH, 64 << 20},    {SQLITE_LIMIT_SQL_LENGTH, 100000},
+    {SQLITE_LIMIT_COLUMN, 64},          {SQLITE_LIMIT_EXPR_DEPTH, 64},
+    {SQLITE_LIMIT_COMPOUND_SELECT, 4},  {SQLITE_LIMIT_FUNCTION_ARG, 8},
+    {SQLITE_LIMIT_ATTACHED, 0},         {SQLITE_LIMIT_TRIGGER_DEPTH, 1},
     {SQLITE_LIMIT_VARIABLE_NUMBER, 32},
 };
 
-struct Handle {
-    sqlite3* db = nullptr;
+struct Handle
+{
+    sqlite3 *db = nullptr;
     ~Handle() { sqlite3_close_v2(db); }
-    sqlite3* release()
+    sqlite3 *release()
     {
-        sqlite3* out = db;
+        sqlite3 *out = db;
         db = nullptr;
         return out;
     }
 };
 
-[[noreturn]] void refuse(Problem problem, const QString& reason, const QString& path)
+[[noreturn]] void refuse(Problem problem, const QString &reason, const QString &path)
 {
     throw ForeignStoreError(problem, reason, path);
 }
 
-Problem problemOf(const DbError& e)
+Problem problemOf(const DbError &e)
 {
     return (e.code() & 0xff) == SQLITE_CORRUPT ? Problem::Damaged : Problem::CannotOpen;
 }
 
-void defend(sqlite3* db)
+void defend(sqlite3 *db)
 {
     sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
     sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
     sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
     sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_VIEW, 0, nullptr);
-    for (const Limit& limit : kLimits)
+    for (const Limit &limit : kLimits)
         sqlite3_limit(db, limit.id, limit.value);
 }
 
-QString quotedName(const QString& name)
+QString quotedName(const QString &name)
 {
     return QStringLiteral("\u201c%1\u201d").arg(quoteHead(name));
 }
 
-bool isVirtualTable(const QString& sql)
+bool isVirtualTable(const QString &sql)
 {
     static const QRegularExpression pattern(QStringLiteral("^\\s*CREATE\\s+VIRTUAL\\s+TABLE\\b"),
                                             QRegularExpression::CaseInsensitiveOption);
     return pattern.match(sql).hasMatch();
 }
 
-struct TableWords {
-    const char* short_; // "keyword table"
-    const char* plural; // "a table of keywords"
+struct TableWords
+{
+    const char *short_; // "keyword table"
+    const char *plural; // "a table of keywords"
 };
 
 TableWords wordsFor(StoreKind kind)
@@ -102,11 +101,12 @@ TableWords wordsFor(StoreKind kind)
 }
 
 // Refusals read as sentences about the file: "It holds a trigger (“x”), ...".
-void checkSchema(sqlite3* db, StoreKind kind, const QString& path)
+void checkSchema(sqlite3 *db, StoreKind kind, const QString &path)
 {
     const QString table = expectedTable(kind);
     const TableWords words = wordsFor(kind);
-    struct Object {
+    struct Object
+    {
         QString type, name, sql;
     };
     std::vector<Object> objects;
@@ -117,10 +117,11 @@ void checkSchema(sqlite3* db, StoreKind kind, const QString& path)
                 {list.column(0).toString(), list.column(1).toString(), list.column(2).toString()});
     }
     bool found = false;
-    for (const Object& o : objects) {
+    for (const Object &o : objects) {
         if (o.name.compare(table, Qt::CaseInsensitive) != 0)
             continue;
-        if (o.type == QLatin1String("view") || (o.type == QLatin1String("table") && isVirtualTable(o.sql)))
+        if (o.type == QLatin1String("view")
+            || (o.type == QLatin1String("table") && isVirtualTable(o.sql)))
             refuse(Problem::Schema,
                    QStringLiteral("Its %1 is a %2, not %3.")
                        .arg(table,
@@ -130,7 +131,7 @@ void checkSchema(sqlite3* db, StoreKind kind, const QString& path)
                    path);
         found = found || o.type == QLatin1String("table");
     }
-    for (const Object& o : objects) {
+    for (const Object &o : objects) {
         QString what;
         if (o.type == QLatin1String("trigger"))
             what = QStringLiteral("a trigger");
@@ -154,7 +155,7 @@ void checkSchema(sqlite3* db, StoreKind kind, const QString& path)
     Statement info(db, QStringLiteral("PRAGMA table_info(%1)").arg(table));
     while (info.step())
         columns << info.column(1).toString();
-    for (const QString& column : expectedColumns(kind)) {
+    for (const QString &column : expectedColumns(kind)) {
         if (!columns.contains(column, Qt::CaseInsensitive))
             throw ForeignStoreError(Problem::LacksTable,
                                     QStringLiteral("Its %1 (%2) has no field %3.")
@@ -163,27 +164,27 @@ void checkSchema(sqlite3* db, StoreKind kind, const QString& path)
     }
 }
 
-void checkPages(sqlite3* db, bool thorough, const QString& path)
+void checkPages(sqlite3 *db, bool thorough, const QString &path)
 {
-    Statement check(db, thorough ? QStringLiteral("PRAGMA integrity_check(3)")
-                                 : QStringLiteral("PRAGMA quick_check(3)"));
+    Statement check(db,
+                    thorough ? QStringLiteral("PRAGMA integrity_check(3)")
+                             : QStringLiteral("PRAGMA quick_check(3)"));
     QStringList faults;
     while (check.step())
         faults << check.column(0).toString();
-    if (faults != QStringList{QStringLiteral("ok")})
-        refuse(Problem::Damaged, QStringLiteral("It is damaged (%1).").arg(quoteHead(faults.value(0))),
-               path);
+    if (faults != QStringList {QStringLiteral("ok")})
+        refuse(Problem::Damaged,
+               QStringLiteral("It is damaged (%1).").arg(quoteHead(faults.value(0))), path);
 }
 
 } // namespace
 
-ForeignStoreError::ForeignStoreError(Problem problem, const QString& reason, const QString& store,
-                                     const QString& missing)
+ForeignStoreError::ForeignStoreError(Problem problem, const QString &reason, const QString &store,
+                                     const QString &missing)
     : DbError(reason, store), problem_(problem), missing_(missing)
-{
-}
+{ }
 
-std::shared_ptr<Connection> openForeignStore(const QString& path, const QString& password,
+std::shared_ptr<Connection> openForeignStore(const QString &path, const QString &password,
                                              StoreKind kind, bool thorough)
 {
     const QString notAFile = notAFileToRead(path);
@@ -191,12 +192,12 @@ std::shared_ptr<Connection> openForeignStore(const QString& path, const QString&
         refuse(Problem::CannotOpen, notAFile, path);
     // Immutable: no lock, no rollback journal or write-ahead log read or made beside
     // it; the engine reads the file's pages and nothing else.
-    const QByteArray uri = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toEncoded()
-        + "?immutable=1";
+    const QByteArray uri
+        = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toEncoded() + "?immutable=1";
     Handle store;
-    const int rc = sqlite3_open_v2(uri.constData(), &store.db,
-                                   SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_URI,
-                                   nullptr);
+    const int rc
+        = sqlite3_open_v2(uri.constData(), &store.db,
+                          SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_URI, nullptr);
     if (rc != SQLITE_OK)
         refuse(Problem::CannotOpen,
                store.db ? QString::fromUtf8(sqlite3_errmsg(store.db))
@@ -205,23 +206,23 @@ std::shared_ptr<Connection> openForeignStore(const QString& path, const QString&
     defend(store.db);
     try {
         applyStoreKey(store.db, password);
-        for (const char* pragma : {"PRAGMA trusted_schema = OFF", "PRAGMA cell_size_check = ON",
+        for (const char *pragma : {"PRAGMA trusted_schema = OFF", "PRAGMA cell_size_check = ON",
                                    "PRAGMA mmap_size = 0", "PRAGMA query_only = 1"})
             execute(store.db, QString::fromLatin1(pragma));
         // The first read: a wrong key or a file that is not a store shows here.
         Statement first(store.db, QStringLiteral("SELECT count(*) FROM sqlite_master"));
         first.step();
-    } catch (const ForeignStoreError&) {
+    } catch (const ForeignStoreError &) {
         throw;
-    } catch (const DbError& e) {
+    } catch (const DbError &e) {
         refuse(problemOf(e), e.message(), path);
     }
     try {
         checkSchema(store.db, kind, path);
         checkPages(store.db, thorough, path);
-    } catch (const ForeignStoreError&) {
+    } catch (const ForeignStoreError &) {
         throw;
-    } catch (const DbError& e) {
+    } catch (const DbError &e) {
         refuse(problemOf(e) == Problem::Damaged ? Problem::Damaged : Problem::Schema, e.message(),
                path);
     }
@@ -230,21 +231,19 @@ std::shared_ptr<Connection> openForeignStore(const QString& path, const QString&
 
 namespace {
 
-bool isNumberColumn(const QString& column)
+bool isNumberColumn(const QString &column)
 {
-    for (const char* name : {"Id", "Year", "Month", "Day"})
+    for (const char *name : {"Id", "Year", "Month", "Day"})
         if (column.compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
             return true;
     return false;
 }
 
 // A whole number as the program stores it, from any value a foreign store holds.
-bool wholeNumber(sqlite3_stmt* row, int column, QVariant* out)
+bool wholeNumber(sqlite3_stmt *row, int column, QVariant *out)
 {
     switch (sqlite3_column_type(row, column)) {
-    case SQLITE_INTEGER:
-        *out = qint64(sqlite3_column_int64(row, column));
-        return true;
+    case SQLITE_INTEGER: *out = qint64(sqlite3_column_int64(row, column)); return true;
     case SQLITE_FLOAT: {
         const double value = sqlite3_column_double(row, column);
         if (value != double(qint64(value)) || value < -9.0e15 || value > 9.0e15)
@@ -254,20 +253,19 @@ bool wholeNumber(sqlite3_stmt* row, int column, QVariant* out)
     }
     case SQLITE_TEXT: {
         bool ok = false;
-        const qint64 value =
-            QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(row, column)))
-                .trimmed()
-                .toLongLong(&ok);
+        const qint64 value
+            = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(row, column)))
+                  .trimmed()
+                  .toLongLong(&ok);
         if (ok)
             *out = value;
         return ok;
     }
-    default:
-        return false;
+    default: return false;
     }
 }
 
-void syncFile(const QString& path)
+void syncFile(const QString &path)
 {
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
     const int rc = fd >= 0 ? ::fsync(fd) : -1;
@@ -281,8 +279,8 @@ void syncFile(const QString& path)
 
 } // namespace
 
-void copyForeignStore(Connection& foreign, StoreKind kind, const QString& target,
-                      const QString& password)
+void copyForeignStore(Connection &foreign, StoreKind kind, const QString &target,
+                      const QString &password)
 {
     if (QFileInfo::exists(target))
         throw DbError(QStringLiteral("The copy's file already exists."), target);
@@ -297,14 +295,16 @@ void copyForeignStore(Connection& foreign, StoreKind kind, const QString& target
     try {
         Handle dest;
         dest.db = openKeyed(target, password, OpenMode::Create);
-        for (const QString& sql : createStatements(kind))
+        for (const QString &sql : createStatements(kind))
             execute(dest.db, sql);
         execute(dest.db, QStringLiteral("BEGIN"));
-        Statement read(foreign.handle(), QStringLiteral("SELECT %1 FROM \"%2\"")
-                                             .arg(quoted.join(QLatin1Char(',')), table));
-        Statement write(dest.db, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                     .arg(table, quoted.join(QLatin1Char(',')),
-                                          params.join(QLatin1Char(','))));
+        Statement read(
+            foreign.handle(),
+            QStringLiteral("SELECT %1 FROM \"%2\"").arg(quoted.join(QLatin1Char(',')), table));
+        Statement write(
+            dest.db,
+            QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                .arg(table, quoted.join(QLatin1Char(',')), params.join(QLatin1Char(','))));
         qint64 rowNumber = 0;
         while (read.step()) {
             ++rowNumber;
@@ -337,14 +337,14 @@ void copyForeignStore(Connection& foreign, StoreKind kind, const QString& target
                         foreign.path());
                 } else {
                     value = QString::fromUtf8(
-                        reinterpret_cast<const char*>(sqlite3_column_text(read.handle(), i)),
+                        reinterpret_cast<const char *>(sqlite3_column_text(read.handle(), i)),
                         sqlite3_column_bytes(read.handle(), i));
                 }
                 write.bind(i + 1, value);
             }
             try {
                 write.step();
-            } catch (const DbError& e) {
+            } catch (const DbError &e) {
                 // Two rows with one Id, say.
                 throw ForeignStoreError(Problem::Values,
                                         QStringLiteral("Row %1 of its %2 cannot be kept (%3).")

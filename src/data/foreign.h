@@ -18,17 +18,18 @@ namespace lune::data {
 
 class Connection;
 
-class ForeignStoreError : public DbError {
+class ForeignStoreError : public DbError
+{
 public:
     enum class Problem {
         CannotOpen, // not a store, another key, or not a file
-        Damaged,    // the engine finds faults
+        Damaged, // the engine finds faults
         LacksTable, // the expected table or one of its columns is missing
-        Schema,     // the table of the wrong kind, or triggers, views, virtual tables
-        Values,     // a value the program's store cannot hold
+        Schema, // the table of the wrong kind, or triggers, views, virtual tables
+        Values, // a value the program's store cannot hold
     };
-    ForeignStoreError(Problem problem, const QString& reason, const QString& store,
-                      const QString& missing = QString());
+    ForeignStoreError(Problem problem, const QString &reason, const QString &store,
+                      const QString &missing = QString());
     Problem problem() const { return problem_; }
     // With LacksTable: "tblDreams", or "tblDreams.JournalText".
     QString missing() const { return missing_; }
@@ -44,7 +45,7 @@ private:
 // program reads, and no trigger or view anywhere in the store. With thorough, the
 // engine's integrity check runs too (a quick check otherwise). Throws
 // ForeignStoreError naming path.
-std::shared_ptr<Connection> openForeignStore(const QString& path, const QString& password,
+std::shared_ptr<Connection> openForeignStore(const QString &path, const QString &password,
                                              StoreKind kind, bool thorough = false);
 
 // Makes a new store at target (which must not exist) from the program's own schema for
@@ -53,7 +54,7 @@ std::shared_ptr<Connection> openForeignStore(const QString& path, const QString&
 // become numbers, missing texts empty) and refusing what it cannot hold (text where a
 // number belongs, bytes where text belongs). Synced before it returns; on failure
 // target is removed. Throws ForeignStoreError (Values) or DbError.
-void copyForeignStore(Connection& foreign, StoreKind kind, const QString& target,
-                      const QString& password);
+void copyForeignStore(Connection &foreign, StoreKind kind, const QString &target,
+                      const QString &password);
 
 } // namespace lune::data

@@ -19,34 +19,36 @@ constexpr int kKeyIterations = 12000;
 constexpr int kKeyLength = 32;
 } // namespace
 
-QByteArray pbkdf2Sha256(const QByteArray& password, const QByteArray& salt, int iterations,
+QByteArray pbkdf2Sha256(const QByteArray &password, const QByteArray &salt, int iterations,
                         int length)
 {
     if (iterations < 1 || length < 1)
         throw DbError("The key derivation needs at least one iteration and one byte of key.");
     QByteArray derived(length, Qt::Uninitialized);
     const int ok = PKCS5_PBKDF2_HMAC(password.constData(), int(password.size()),
-                                     reinterpret_cast<const unsigned char*>(salt.constData()),
+                                     reinterpret_cast<const unsigned char *>(salt.constData()),
                                      int(salt.size()), iterations, EVP_sha256(), length,
-                                     reinterpret_cast<unsigned char*>(derived.data()));
+                                     reinterpret_cast<unsigned char *>(derived.data()));
     if (ok != 1)
         throw DbError("The store key could not be derived.");
     return derived;
 }
 
-QByteArray storeKey(const QString& password)
+QByteArray storeKey(const QString &password)
 {
     static std::mutex mutex;
     static std::map<QString, QByteArray> cache;
     const std::lock_guard<std::mutex> lock(mutex);
     auto it = cache.find(password);
     if (it == cache.end())
-        it = cache.emplace(password, pbkdf2Sha256(password.toUtf8(), kKeySalt, kKeyIterations,
-                                                  kKeyLength)).first;
+        it = cache
+                 .emplace(password,
+                          pbkdf2Sha256(password.toUtf8(), kKeySalt, kKeyIterations, kKeyLength))
+                 .first;
     return it->second;
 }
 
-void applyStoreKey(sqlite3* db, const QString& password)
+void applyStoreKey(sqlite3 *db, const QString &password)
 {
     // Raw-key form: SQLCipher uses the bytes as they are, without its own derivation.
     QByteArray pragma = "PRAGMA key = \"x'" + storeKey(password).toHex() + "'\";";
@@ -56,7 +58,7 @@ void applyStoreKey(sqlite3* db, const QString& password)
         throw engineError(db, rc);
 }
 
-sqlite3* openKeyed(const QString& path, const QString& password, OpenMode mode)
+sqlite3 *openKeyed(const QString &path, const QString &password, OpenMode mode)
 {
     // SQLite would quietly open a private temporary database for an empty name.
     if (path.isEmpty())
@@ -66,13 +68,13 @@ sqlite3* openKeyed(const QString& path, const QString& password, OpenMode mode)
     int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
     if (mode == OpenMode::Create)
         flags |= SQLITE_OPEN_CREATE;
-    sqlite3* db = nullptr;
+    sqlite3 *db = nullptr;
     // Read-write where the file allows it (SQLite falls back to read-only).
     const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {
         // Named as the caller gave it: the engine has no file to name yet.
-        const QString description = db ? QString::fromUtf8(sqlite3_errmsg(db))
-                                       : QString::fromUtf8(sqlite3_errstr(rc));
+        const QString description
+            = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
         sqlite3_close_v2(db);
         throw DbError(description, path, rc);
     }

@@ -15,31 +15,31 @@ namespace lune::data {
 namespace {
 
 // A bare, [bracketed] or "quoted" identifier.
-const QString kIdentifier =
-    QStringLiteral(R"((?:[A-Za-z_][A-Za-z0-9_]*|\[[^\]]+\]|"(?:[^"]|"")+"))");
+const QString kIdentifier
+    = QStringLiteral(R"((?:[A-Za-z_][A-Za-z0-9_]*|\[[^\]]+\]|"(?:[^"]|"")+"))");
 
-QString unquote(const QString& identifier)
+QString unquote(const QString &identifier)
 {
     if (identifier.startsWith(QLatin1Char('[')))
         return identifier.mid(1, identifier.size() - 2);
     if (identifier.startsWith(QLatin1Char('"')))
-        return identifier.mid(1, identifier.size() - 2).replace(QStringLiteral("\"\""),
-                                                                 QStringLiteral("\""));
+        return identifier.mid(1, identifier.size() - 2)
+            .replace(QStringLiteral("\"\""), QStringLiteral("\""));
     return identifier;
 }
 
-QString quote(const QString& name)
+QString quote(const QString &name)
 {
     return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QStringLiteral("\"\""))
         + QLatin1Char('"');
 }
 
-bool sameText(const QString& a, const QString& b)
+bool sameText(const QString &a, const QString &b)
 {
     if (a.size() != b.size())
         return false;
-    const QChar* x = a.constData();
-    const QChar* y = b.constData();
+    const QChar *x = a.constData();
+    const QChar *y = b.constData();
     for (qsizetype i = 0; i < a.size(); ++i) {
         if (x[i] != y[i])
             return false;
@@ -47,7 +47,7 @@ bool sameText(const QString& a, const QString& b)
     return true;
 }
 
-int findName(const QStringList& names, const QString& name)
+int findName(const QStringList &names, const QString &name)
 {
     // Callers mostly spell a name as the store does: an exact match is cheap.
     for (int i = 0; i < names.size(); ++i) {
@@ -64,7 +64,7 @@ int findName(const QStringList& names, const QString& name)
 const char kNoCurrentRecord[] = "Either BOF or EOF is True, or the current record has been "
                                 "deleted. Requested operation requires a current record.";
 
-EngineValue engineValue(sqlite3_stmt* stmt, int column)
+EngineValue engineValue(sqlite3_stmt *stmt, int column)
 {
     EngineValue v;
     switch (sqlite3_column_type(stmt, column)) {
@@ -78,16 +78,15 @@ EngineValue engineValue(sqlite3_stmt* stmt, int column)
         break;
     case SQLITE_TEXT:
         v.type = EngineValue::Text;
-        v.bytes = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
+        v.bytes = reinterpret_cast<const char *>(sqlite3_column_text(stmt, column));
         v.size = sqlite3_column_bytes(stmt, column);
         break;
     case SQLITE_BLOB:
         v.type = EngineValue::Blob;
-        v.bytes = static_cast<const char*>(sqlite3_column_blob(stmt, column));
+        v.bytes = static_cast<const char *>(sqlite3_column_blob(stmt, column));
         v.size = sqlite3_column_bytes(stmt, column);
         break;
-    default:
-        break;
+    default: break;
     }
     return v;
 }
@@ -95,11 +94,12 @@ EngineValue engineValue(sqlite3_stmt* stmt, int column)
 // A full read visits each page once and the recordset keeps what it read: the
 // pages need no cache. Keeps the engine's page cache small while it lasts, so a
 // large store is not held twice; lookups get the usual cache back afterwards.
-class ScanCache {
+class ScanCache
+{
 public:
-    explicit ScanCache(sqlite3* db) : db_(db)
+    explicit ScanCache(sqlite3 *db) : db_(db)
     {
-        sqlite3_stmt* stmt = nullptr;
+        sqlite3_stmt *stmt = nullptr;
         if (sqlite3_prepare_v2(db_, "PRAGMA cache_size", -1, &stmt, nullptr) == SQLITE_OK
             && sqlite3_step(stmt) == SQLITE_ROW) {
             previous_ = sqlite3_column_int64(stmt, 0);
@@ -112,21 +112,22 @@ public:
     ~ScanCache()
     {
         if (restore_)
-            sqlite3_exec(db_, QByteArray("PRAGMA cache_size = " + QByteArray::number(previous_)).constData(),
-                         nullptr, nullptr, nullptr);
+            sqlite3_exec(
+                db_, QByteArray("PRAGMA cache_size = " + QByteArray::number(previous_)).constData(),
+                nullptr, nullptr, nullptr);
     }
-    ScanCache(const ScanCache&) = delete;
-    ScanCache& operator=(const ScanCache&) = delete;
+    ScanCache(const ScanCache &) = delete;
+    ScanCache &operator=(const ScanCache &) = delete;
 
 private:
-    sqlite3* db_;
+    sqlite3 *db_;
     qint64 previous_ = 0;
     bool restore_ = false;
 };
 
 } // namespace
 
-Recordset::Recordset(std::shared_ptr<Connection> connection, const QString& statement)
+Recordset::Recordset(std::shared_ptr<Connection> connection, const QString &statement)
     : connection_(std::move(connection)), statement_(statement)
 {
     if (!connection_)
@@ -161,26 +162,26 @@ void Recordset::parseStatement()
             tableColumns << info.column(1).toString();
     }
     if (tableColumns.isEmpty())
-        return;  // no such table: running the statement reports it
+        return; // no such table: running the statement reports it
 
     std::vector<QString> writeColumns;
     QString columnsSql;
     const QString columns = m.captured(1).trimmed();
     if (columns == QLatin1String("*")) {
         columnsSql = columns;
-        for (const QString& name : tableColumns)
+        for (const QString &name : tableColumns)
             writeColumns.push_back(quote(name));
     } else {
         QStringList quoted;
-        for (const QString& item : columns.split(QLatin1Char(','))) {
+        for (const QString &item : columns.split(QLatin1Char(','))) {
             const QRegularExpressionMatch f = field.match(item);
             if (!f.hasMatch())
-                return;  // DISTINCT, expressions, aliases...
+                return; // DISTINCT, expressions, aliases...
             const QString name = unquote(f.captured(1));
             const int real = findName(tableColumns, name);
             if (real < 0)
-                return;  // no such column: running the statement reports it
-            quoted << quote(name);  // as written: the presented field names
+                return; // no such column: running the statement reports it
+            quoted << quote(name); // as written: the presented field names
             writeColumns.push_back(quote(tableColumns[real]));
         }
         columnsSql = quoted.join(QLatin1Char(','));
@@ -189,7 +190,7 @@ void Recordset::parseStatement()
     QString orderSql;
     if (m.capturedStart(3) >= 0) {
         QStringList items;
-        for (const QString& item : m.captured(3).split(QLatin1Char(','))) {
+        for (const QString &item : m.captured(3).split(QLatin1Char(','))) {
             const QRegularExpressionMatch o = orderItem.match(item);
             if (!o.hasMatch())
                 return;
@@ -228,21 +229,21 @@ void Recordset::load()
         if (filter_) {
             sql += QStringLiteral(" WHERE ") + filter_->column + QStringLiteral(" = ?1");
             if (filter_->condition.text)
-                sql += QStringLiteral(" COLLATE NOCASE");  // served by the NOCASE index
+                sql += QStringLiteral(" COLLATE NOCASE"); // served by the NOCASE index
         }
         sql += orderSql_;
     } else {
         sql = statement_;
     }
 
-    sqlite3* db = connection_->handle();
+    sqlite3 *db = connection_->handle();
     std::optional<ScanCache> scan;
     if (updatable_ && !filter_)
         scan.emplace(db);
     Statement query(db, sql);
     if (updatable_ && filter_)
         query.bind(1, filter_->condition.boundValue());
-    sqlite3_stmt* stmt = query.handle();
+    sqlite3_stmt *stmt = query.handle();
 
     const int first = updatable_ ? 1 : 0;
     const int count = query.columnCount() - first;
@@ -256,12 +257,12 @@ void Recordset::load()
         // an expression has no affinity and compares as binary text.
         FieldRule rule;
         rule.affinity = affinityOfDeclaredType(sqlite3_column_decltype(stmt, i));
-        const char* table = sqlite3_column_table_name(stmt, i);
-        const char* origin = sqlite3_column_origin_name(stmt, i);
-        const char* collation = nullptr;
+        const char *table = sqlite3_column_table_name(stmt, i);
+        const char *origin = sqlite3_column_origin_name(stmt, i);
+        const char *collation = nullptr;
         if (table && origin
-            && sqlite3_table_column_metadata(db, sqlite3_column_database_name(stmt, i), table, origin,
-                                             nullptr, &collation, nullptr, nullptr, nullptr)
+            && sqlite3_table_column_metadata(db, sqlite3_column_database_name(stmt, i), table,
+                                             origin, nullptr, &collation, nullptr, nullptr, nullptr)
                 == SQLITE_OK)
             rule.collation = collationNamed(collation);
         rules.push_back(rule);
@@ -276,7 +277,8 @@ void Recordset::load()
             && !engineFindsEqual(engineValue(stmt, filter_->field), rule.affinity, rule.collation,
                                  filter_->condition))
             continue;
-        rows.push_back(store.append(stmt, first, count, updatable_ ? sqlite3_column_int64(stmt, 0) : 0));
+        rows.push_back(
+            store.append(stmt, first, count, updatable_ ? sqlite3_column_int64(stmt, 0) : 0));
     }
 
     if (fields != fields_)
@@ -293,7 +295,7 @@ void Recordset::load()
 // The table in storage order, placed in the order an index-only query gives.
 void Recordset::loadInStoreOrder()
 {
-    sqlite3* db = connection_->handle();
+    sqlite3 *db = connection_->handle();
     const ScanCache scan(db);
     // Both reads see the same state of the store.
     execute(db, QStringLiteral("SAVEPOINT lune_load"));
@@ -316,8 +318,8 @@ void Recordset::loadInStoreOrder()
             high = *maxIt;
         }
         const bool dense = n && quint64(high - low) < quint64(4 * n + 1024);
-        std::vector<std::uint32_t> slotOfRowid;  // dense: rowid - low -> position + 1
-        std::vector<std::pair<qint64, std::uint32_t>> sorted;  // sparse: (rowid, position)
+        std::vector<std::uint32_t> slotOfRowid; // dense: rowid - low -> position + 1
+        std::vector<std::pair<qint64, std::uint32_t>> sorted; // sparse: (rowid, position)
         if (dense) {
             slotOfRowid.assign(std::size_t(high - low) + 1, 0);
             for (std::size_t i = 0; i < n; ++i)
@@ -330,9 +332,10 @@ void Recordset::loadInStoreOrder()
         }
         std::vector<qint64>().swap(ordered);
 
-        Statement all(db, QStringLiteral("SELECT rowid, ") + columnsSql_ + QStringLiteral(" FROM ")
-                              + table_ + QStringLiteral(" ORDER BY rowid"));
-        sqlite3_stmt* stmt = all.handle();
+        Statement all(db,
+                      QStringLiteral("SELECT rowid, ") + columnsSql_ + QStringLiteral(" FROM ")
+                          + table_ + QStringLiteral(" ORDER BY rowid"));
+        sqlite3_stmt *stmt = all.handle();
         const int count = all.columnCount() - 1;
         QStringList fields;
         for (int i = 0; i < count; ++i)
@@ -403,17 +406,17 @@ QString Recordset::storeFile() const
     return storeFileOf(connection_->handle());
 }
 
-DbError Recordset::error(const QString& description) const
+DbError Recordset::error(const QString &description) const
 {
     return DbError(description, storeFile());
 }
 
-int Recordset::fieldIndex(const QString& name) const
+int Recordset::fieldIndex(const QString &name) const
 {
     // A walk reads the same few names over and over, usually the very same
     // strings: those are found by their data alone. A name kept here holds its
     // text, so text at the same place is the same text.
-    for (const KnownName& known : knownNames_) {
+    for (const KnownName &known : knownNames_) {
         if (known.name.constData() == name.constData() && known.name.size() == name.size())
             return known.index;
     }
@@ -433,7 +436,8 @@ void Recordset::failNoCurrentRecord() const
 void Recordset::requireUpdatable() const
 {
     if (!updatable_)
-        throw error(QStringLiteral("The recordset is read-only: \"%1\"").arg(quoteHead(statement_)));
+        throw error(
+            QStringLiteral("The recordset is read-only: \"%1\"").arg(quoteHead(statement_)));
 }
 
 int Recordset::RecordCount()
@@ -470,7 +474,7 @@ bool Recordset::Eof()
     return !currentDeleted_ && pos_ >= rowCount();
 }
 
-QVariant Recordset::valueSlowly(const QString& field)
+QVariant Recordset::valueSlowly(const QString &field)
 {
     ensureFresh();
     const int index = fieldIndex(field);
@@ -479,13 +483,13 @@ QVariant Recordset::valueSlowly(const QString& field)
         if (it != pending_.end())
             return it->second;
         if (edit_ == Edit::New)
-            return QVariant();  // the store fills its defaults on Update()
+            return QVariant(); // the store fills its defaults on Update()
     }
     requireCurrent();
     return store_.value(rows_[std::size_t(pos_)], index);
 }
 
-void Recordset::setValue(const QString& field, const QVariant& value)
+void Recordset::setValue(const QString &field, const QVariant &value)
 {
     ensureFresh();
     requireUpdatable();
@@ -511,7 +515,7 @@ void Recordset::Update()
     if (edit_ == Edit::None)
         return;
     requireUpdatable();
-    sqlite3* db = connection_->handle();
+    sqlite3 *db = connection_->handle();
 
     if (edit_ == Edit::New) {
         QString sql = QStringLiteral("INSERT INTO ") + table_;
@@ -520,16 +524,16 @@ void Recordset::Update()
         } else {
             QStringList columns;
             QStringList params;
-            for (const auto& [index, value] : pending_) {
+            for (const auto &[index, value] : pending_) {
                 columns << writeColumns_[std::size_t(index)];
                 params << QStringLiteral("?%1").arg(params.size() + 1);
             }
-            sql += QStringLiteral(" (") + columns.join(QLatin1Char(',')) + QStringLiteral(") VALUES (")
-                + params.join(QLatin1Char(',')) + QLatin1Char(')');
+            sql += QStringLiteral(" (") + columns.join(QLatin1Char(','))
+                + QStringLiteral(") VALUES (") + params.join(QLatin1Char(',')) + QLatin1Char(')');
         }
         Statement insert(db, sql);
         int param = 1;
-        for (const auto& [index, value] : pending_)
+        for (const auto &[index, value] : pending_)
             insert.bind(param++, value);
         insert.step();
 
@@ -537,16 +541,18 @@ void Recordset::Update()
         rows_.push_back(store_.append(std::vector<QVariant>(std::size_t(fields_.size())), rowid));
         pos_ = rowCount() - 1;
         currentDeleted_ = false;
-        readRow(rowid, std::size_t(pos_));  // picks up the assigned Id and the defaults
+        readRow(rowid, std::size_t(pos_)); // picks up the assigned Id and the defaults
     } else if (!pending_.empty()) {
         QStringList assignments;
-        for (const auto& [index, value] : pending_)
-            assignments << writeColumns_[std::size_t(index)] + QStringLiteral(" = ?%1").arg(assignments.size() + 1);
-        Statement update(db, QStringLiteral("UPDATE ") + table_ + QStringLiteral(" SET ")
-                                 + assignments.join(QStringLiteral(", "))
-                                 + QStringLiteral(" WHERE rowid = ?%1").arg(assignments.size() + 1));
+        for (const auto &[index, value] : pending_)
+            assignments << writeColumns_[std::size_t(index)]
+                    + QStringLiteral(" = ?%1").arg(assignments.size() + 1);
+        Statement update(db,
+                         QStringLiteral("UPDATE ") + table_ + QStringLiteral(" SET ")
+                             + assignments.join(QStringLiteral(", "))
+                             + QStringLiteral(" WHERE rowid = ?%1").arg(assignments.size() + 1));
         int param = 1;
-        for (const auto& [index, value] : pending_)
+        for (const auto &[index, value] : pending_)
             update.bind(param++, value);
         const qint64 rowid = store_.rowid(rows_[std::size_t(pos_)]);
         update.bind(param, qlonglong(rowid));
@@ -570,15 +576,15 @@ void Recordset::Delete()
 {
     requireUpdatable();
     if (edit_ == Edit::New) {
-        CancelUpdate();  // never stored
+        CancelUpdate(); // never stored
         return;
     }
     ensureFresh();
     requireCurrent();
     CancelUpdate();
 
-    Statement remove(connection_->handle(), QStringLiteral("DELETE FROM ") + table_
-                                                 + QStringLiteral(" WHERE rowid = ?1"));
+    Statement remove(connection_->handle(),
+                     QStringLiteral("DELETE FROM ") + table_ + QStringLiteral(" WHERE rowid = ?1"));
     remove.bind(1, qlonglong(store_.rowid(rows_[std::size_t(pos_)])));
     remove.step();
 
@@ -586,7 +592,7 @@ void Recordset::Delete()
     currentDeleted_ = true;
 }
 
-void Recordset::setFilter(const QString& filter)
+void Recordset::setFilter(const QString &filter)
 {
     std::optional<Filter> parsed;
     if (!filter.trimmed().isEmpty())
@@ -603,7 +609,7 @@ void Recordset::Requery()
     stale_ = true;
 }
 
-Recordset::Filter Recordset::parseFilter(const QString& text) const
+Recordset::Filter Recordset::parseFilter(const QString &text) const
 {
     std::optional<FilterCondition> condition = lune::data::parseFilter(text);
     if (!condition)
@@ -613,7 +619,7 @@ Recordset::Filter Recordset::parseFilter(const QString& text) const
 
     Filter f;
     f.condition = std::move(*condition);
-    const QString& name = f.condition.field;
+    const QString &name = f.condition.field;
     if (updatable_) {
         const int real = findName(tableColumns_, name);
         if (real < 0)
@@ -628,16 +634,16 @@ Recordset::Filter Recordset::parseFilter(const QString& text) const
 void Recordset::readRow(qint64 rowid, std::size_t row)
 {
     const int width = int(fields_.size());
-    Statement read(connection_->handle(), QStringLiteral("SELECT ") + columnsSql_
-                                               + QStringLiteral(" FROM ") + table_
-                                               + QStringLiteral(" WHERE rowid = ?1"));
+    Statement read(connection_->handle(),
+                   QStringLiteral("SELECT ") + columnsSql_ + QStringLiteral(" FROM ") + table_
+                       + QStringLiteral(" WHERE rowid = ?1"));
     read.bind(1, qlonglong(rowid));
     if (read.step()) {
         rows_[row] = store_.append(read.handle(), 0, width, rowid);
     } else {
         // The row moved (its Id was changed): show what was written.
         std::vector<QVariant> values = store_.values(rows_[row], width);
-        for (const auto& [index, value] : pending_)
+        for (const auto &[index, value] : pending_)
             values[std::size_t(index)] = value;
         rows_[row] = store_.append(values, rowid);
     }

@@ -39,13 +39,13 @@ constexpr int kBaseInterval = 16;
 // text is the base row's same field cut to "shared" bytes, then its own bytes.
 enum Tag : unsigned {
     Null = 0,
-    Integer = 1,      // zigzag varint
-    Float = 2,        // 8 bytes
-    Text = 3,         // UTF-8 bytes
-    Blob = 4,         // bytes
-    Ascii = 5,        // bytes, all below 0x80
-    SharedText = 6,   // shared: varint, then the rest (UTF-8)
-    SharedAscii = 7,  // shared: varint, then the rest (ASCII)
+    Integer = 1, // zigzag varint
+    Float = 2, // 8 bytes
+    Text = 3, // UTF-8 bytes
+    Blob = 4, // bytes
+    Ascii = 5, // bytes, all below 0x80
+    SharedText = 6, // shared: varint, then the rest (UTF-8)
+    SharedAscii = 7, // shared: varint, then the rest (ASCII)
 };
 constexpr unsigned kTagBits = 3;
 constexpr unsigned kTagMask = (1u << kTagBits) - 1;
@@ -61,7 +61,7 @@ std::size_t varintSize(quint64 v)
     return n;
 }
 
-char* putVarint(char* out, quint64 v)
+char *putVarint(char *out, quint64 v)
 {
     while (v >= 0x80) {
         *out++ = char(v | 0x80);
@@ -71,7 +71,7 @@ char* putVarint(char* out, quint64 v)
     return out;
 }
 
-[[gnu::always_inline]] inline quint64 getVarint(const char*& p)
+[[gnu::always_inline]] inline quint64 getVarint(const char *&p)
 {
     quint64 v = 0;
     int shift = 0;
@@ -94,13 +94,13 @@ qint64 unzigzag(quint64 v)
     return qint64(v >> 1) ^ -qint64(v & 1);
 }
 
-bool isAscii(const char* p, std::size_t n)
+bool isAscii(const char *p, std::size_t n)
 {
     std::size_t i = 0;
 #if defined(__SSE2__)
     __m128i bits = _mm_setzero_si128();
     for (; i + 16 <= n; i += 16)
-        bits = _mm_or_si128(bits, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)));
+        bits = _mm_or_si128(bits, _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i)));
     if (_mm_movemask_epi8(bits))
         return false;
 #endif
@@ -125,14 +125,14 @@ bool isAscii(const char* p, std::size_t n)
     return !(word & 0x8080808080808080ULL);
 }
 
-std::size_t commonPrefix(const char* a, std::size_t an, const char* b, std::size_t bn)
+std::size_t commonPrefix(const char *a, std::size_t an, const char *b, std::size_t bn)
 {
     const std::size_t n = std::min(an, bn);
     std::size_t i = 0;
 #if defined(__SSE2__)
     for (; i + 16 <= n; i += 16) {
-        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));
-        const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(a + i));
+        const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i *>(b + i));
         const unsigned differ = ~unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(x, y))) & 0xFFFFu;
         if (differ)
             return i + std::size_t(__builtin_ctz(differ));
@@ -143,7 +143,7 @@ std::size_t commonPrefix(const char* a, std::size_t an, const char* b, std::size
         std::memcpy(&x, a + i, 8);
         std::memcpy(&y, b + i, 8);
         if (x != y)
-            return i + std::size_t(__builtin_ctzll(x ^ y) / 8);  // little-endian
+            return i + std::size_t(__builtin_ctzll(x ^ y) / 8); // little-endian
     }
     while (i < n && a[i] == b[i])
         ++i;
@@ -151,17 +151,17 @@ std::size_t commonPrefix(const char* a, std::size_t an, const char* b, std::size
 }
 
 // A short copy without a call: fields are mostly a few dozen bytes.
-[[gnu::always_inline]] inline void copyBytes(char* out, const char* in, std::size_t n)
+[[gnu::always_inline]] inline void copyBytes(char *out, const char *in, std::size_t n)
 {
     if (n >= 16) {
 #if defined(__SSE2__)
         std::size_t i = 0;
         for (; i + 16 <= n; i += 16)
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
-                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i)));
-        if (i < n)  // the rest, overlapping
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + n - 16),
-                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + n - 16)));
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(out + i),
+                             _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + i)));
+        if (i < n) // the rest, overlapping
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(out + n - 16),
+                             _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + n - 16)));
 #else
         std::memcpy(out, in, n);
 #endif
@@ -184,36 +184,29 @@ std::size_t commonPrefix(const char* a, std::size_t an, const char* b, std::size
 }
 
 // Moves p past one encoded field.
-[[gnu::always_inline]] inline void skipField(const char*& p)
+[[gnu::always_inline]] inline void skipField(const char *&p)
 {
     const quint64 header = getVarint(p);
     switch (header & kTagMask) {
-    case Integer:
-        getVarint(p);
-        break;
-    case Float:
-        p += sizeof(double);
-        break;
+    case Integer: getVarint(p); break;
+    case Float: p += sizeof(double); break;
     case Text:
     case Blob:
-    case Ascii:
-        p += header >> kTagBits;
-        break;
+    case Ascii: p += header >> kTagBits; break;
     case SharedText:
     case SharedAscii:
         getVarint(p);
         p += header >> kTagBits;
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
 // Where a base row's field lies: a base row holds every text in full.
-const char* baseText(const char* base, bool withRowid, int index, std::size_t* size)
+const char *baseText(const char *base, bool withRowid, int index, std::size_t *size)
 {
-    const char* p = base;
-    getVarint(p);  // back: 0
+    const char *p = base;
+    getVarint(p); // back: 0
     if (withRowid)
         getVarint(p);
     for (int i = 0; i < index; ++i)
@@ -224,19 +217,19 @@ const char* baseText(const char* base, bool withRowid, int index, std::size_t* s
 }
 
 // ASCII bytes as UTF-16 code units.
-[[gnu::always_inline]] inline void widen(char16_t* out, const char* in, std::size_t n)
+[[gnu::always_inline]] inline void widen(char16_t *out, const char *in, std::size_t n)
 {
     std::size_t i = 0;
 #if defined(__SSE2__)
     const __m128i zero = _mm_setzero_si128();
     for (; i + 16 <= n; i += 16) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_unpacklo_epi8(bytes, zero));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 8), _mm_unpackhi_epi8(bytes, zero));
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + i), _mm_unpacklo_epi8(bytes, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + i + 8), _mm_unpackhi_epi8(bytes, zero));
     }
     if (i + 8 <= n) {
-        const __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(in + i));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_unpacklo_epi8(bytes, zero));
+        const __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(in + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + i), _mm_unpacklo_epi8(bytes, zero));
         i += 8;
     }
 #endif
@@ -246,11 +239,11 @@ const char* baseText(const char* base, bool withRowid, int index, std::size_t* s
 
 // A text field as a QVariant, the string moved in: copying it would take and
 // drop a reference (two atomic operations) for every field read.
-[[gnu::always_inline]] inline QVariant textVariant(QString&& text)
+[[gnu::always_inline]] inline QVariant textVariant(QString &&text)
 {
-    QVariant variant{QString()};  // a null string: no reference to take
+    QVariant variant {QString()}; // a null string: no reference to take
     // Fresh, so not shared: written through without detaching.
-    *const_cast<QString*>(static_cast<const QString*>(variant.constData())) = std::move(text);
+    *const_cast<QString *>(static_cast<const QString *>(variant.constData())) = std::move(text);
     return variant;
 }
 
@@ -269,13 +262,13 @@ void RowStore::reset(bool withRowid)
     lastBaseTexts_.clear();
 }
 
-RowStore::Ref RowStore::append(sqlite3_stmt* stmt, int first, int count, qint64 rowid)
+RowStore::Ref RowStore::append(sqlite3_stmt *stmt, int first, int count, qint64 rowid)
 {
     cells_.resize(std::size_t(count));
     for (int c = 0; c < count; ++c) {
-        Cell& cell = cells_[std::size_t(c)];
+        Cell &cell = cells_[std::size_t(c)];
         // Read once through the column's value: one engine call per field, not three.
-        sqlite3_value* value = sqlite3_column_value(stmt, first + c);
+        sqlite3_value *value = sqlite3_column_value(stmt, first + c);
         switch (sqlite3_value_type(value)) {
         case SQLITE_INTEGER:
             cell.type = Cell::Integer;
@@ -287,33 +280,30 @@ RowStore::Ref RowStore::append(sqlite3_stmt* stmt, int first, int count, qint64 
             break;
         case SQLITE_TEXT:
             cell.type = Cell::Text;
-            cell.bytes = reinterpret_cast<const char*>(sqlite3_value_text(value));
+            cell.bytes = reinterpret_cast<const char *>(sqlite3_value_text(value));
             cell.size = std::size_t(sqlite3_value_bytes(value));
             break;
         case SQLITE_BLOB:
             cell.type = Cell::Blob;
-            cell.bytes = static_cast<const char*>(sqlite3_value_blob(value));
+            cell.bytes = static_cast<const char *>(sqlite3_value_blob(value));
             cell.size = std::size_t(sqlite3_value_bytes(value));
             break;
-        default:
-            cell.type = Cell::Null;
-            break;
+        default: cell.type = Cell::Null; break;
         }
     }
     return write(rowid, true);
 }
 
-RowStore::Ref RowStore::append(const std::vector<QVariant>& values, qint64 rowid)
+RowStore::Ref RowStore::append(const std::vector<QVariant> &values, qint64 rowid)
 {
-    std::vector<QByteArray> bytes(values.size());  // keeps the cells' bytes alive
+    std::vector<QByteArray> bytes(values.size()); // keeps the cells' bytes alive
     cells_.resize(values.size());
     for (std::size_t c = 0; c < values.size(); ++c) {
-        const QVariant& value = values[c];
-        Cell& cell = cells_[c];
+        const QVariant &value = values[c];
+        Cell &cell = cells_[c];
         cell.type = Cell::Null;
         switch (storageClassOf(value)) {
-        case StorageClass::Null:
-            break;
+        case StorageClass::Null: break;
         case StorageClass::Integer:
             cell.type = Cell::Integer;
             cell.i = value.toLongLong();
@@ -344,14 +334,10 @@ std::size_t RowStore::encodedSize(qint64 rowidField, std::size_t back) const
     std::size_t size = varintSize(back);
     if (withRowid_)
         size += varintSize(zigzag(rowidField));
-    for (const Cell& cell : cells_) {
+    for (const Cell &cell : cells_) {
         switch (cell.type) {
-        case Cell::Integer:
-            size += 1 + varintSize(zigzag(cell.i));
-            break;
-        case Cell::Real:
-            size += 1 + sizeof(double);
-            break;
+        case Cell::Integer: size += 1 + varintSize(zigzag(cell.i)); break;
+        case Cell::Real: size += 1 + sizeof(double); break;
         case Cell::Text:
         case Cell::Blob: {
             const std::size_t own = cell.size - cell.shared;
@@ -360,20 +346,18 @@ std::size_t RowStore::encodedSize(qint64 rowidField, std::size_t back) const
                 size += varintSize(cell.shared);
             break;
         }
-        case Cell::Null:
-            size += 1;
-            break;
+        case Cell::Null: size += 1; break;
         }
     }
     return size;
 }
 
-char* RowStore::encode(char* out, qint64 rowidField, std::size_t back)
+char *RowStore::encode(char *out, qint64 rowidField, std::size_t back)
 {
     out = putVarint(out, back);
     if (withRowid_)
         out = putVarint(out, zigzag(rowidField));
-    for (const Cell& cell : cells_) {
+    for (const Cell &cell : cells_) {
         switch (cell.type) {
         case Cell::Integer:
             *out++ = char(Integer);
@@ -389,7 +373,8 @@ char* RowStore::encode(char* out, qint64 rowidField, std::size_t back)
             const std::size_t own = cell.size - cell.shared;
             unsigned tag = Blob;
             if (cell.type == Cell::Text)
-                tag = cell.shared ? (cell.ascii ? SharedAscii : SharedText) : (cell.ascii ? Ascii : Text);
+                tag = cell.shared ? (cell.ascii ? SharedAscii : SharedText)
+                                  : (cell.ascii ? Ascii : Text);
             out = putVarint(out, (quint64(own) << kTagBits) | tag);
             if (cell.shared)
                 out = putVarint(out, cell.shared);
@@ -397,9 +382,7 @@ char* RowStore::encode(char* out, qint64 rowidField, std::size_t back)
             out += own;
             break;
         }
-        case Cell::Null:
-            *out++ = char(Null);
-            break;
+        case Cell::Null: *out++ = char(Null); break;
         }
     }
     return out;
@@ -408,14 +391,14 @@ char* RowStore::encode(char* out, qint64 rowidField, std::size_t back)
 RowStore::Ref RowStore::write(qint64 rowid, bool mayShare)
 {
     // Shares text with the base row where that row is near and in the same block.
-    const bool share =
-        mayShare && haveBase_ && rowsSinceBase_ < kBaseInterval && baseTexts_.size() == cells_.size();
+    const bool share = mayShare && haveBase_ && rowsSinceBase_ < kBaseInterval
+        && baseTexts_.size() == cells_.size();
     for (std::size_t c = 0; c < cells_.size(); ++c) {
-        Cell& cell = cells_[c];
+        Cell &cell = cells_[c];
         cell.shared = 0;
         if (cell.type != Cell::Text)
             continue;
-        const BaseText* base = share && baseTexts_[c].bytes ? &baseTexts_[c] : nullptr;
+        const BaseText *base = share && baseTexts_[c].bytes ? &baseTexts_[c] : nullptr;
         if (base)
             cell.shared = commonPrefix(cell.bytes, cell.size, base->bytes, base->size);
         // A shared start is the base's: ASCII when the whole base text is.
@@ -426,24 +409,26 @@ RowStore::Ref RowStore::write(qint64 rowid, bool mayShare)
         const std::size_t back = used_ - baseOffset_;
         // Encoded in place where even the largest encoding fits, else sized first.
         std::size_t bound = 2 * kMaxVarint;
-        for (const Cell& cell : cells_)
-            bound += 2 * kMaxVarint + (cell.type == Cell::Text || cell.type == Cell::Blob ? cell.size : 8);
-        Block& block = blocks_.back();
+        for (const Cell &cell : cells_)
+            bound += 2 * kMaxVarint
+                + (cell.type == Cell::Text || cell.type == Cell::Blob ? cell.size : 8);
+        Block &block = blocks_.back();
         if (used_ + bound <= block.size) {
             const Ref ref = Ref((blocks_.size() - 1) << kOffsetBits) | Ref(used_);
-            used_ = std::size_t(encode(block.data.get() + used_, rowid - baseRowid_, back) - block.data.get());
+            used_ = std::size_t(encode(block.data.get() + used_, rowid - baseRowid_, back)
+                                - block.data.get());
             ++rowsSinceBase_;
             return ref;
         }
         const std::size_t size = encodedSize(rowid - baseRowid_, back);
         if (used_ + size <= block.size) {
             Ref ref;
-            char* out = reserve(size, &ref);
+            char *out = reserve(size, &ref);
             encode(out, rowid - baseRowid_, back);
             ++rowsSinceBase_;
             return ref;
         }
-        for (Cell& cell : cells_) {
+        for (Cell &cell : cells_) {
             if (cell.shared)
                 cell.ascii = isAscii(cell.bytes, cell.size);
             cell.shared = 0;
@@ -452,14 +437,14 @@ RowStore::Ref RowStore::write(qint64 rowid, bool mayShare)
 
     // A base row: every text in full.
     Ref ref;
-    char* out = reserve(encodedSize(rowid, 0), &ref);
+    char *out = reserve(encodedSize(rowid, 0), &ref);
     encode(out, rowid, 0);
     haveBase_ = true;
     baseOffset_ = std::size_t(ref & ((Ref(1) << kOffsetBits) - 1));
     baseRowid_ = rowid;
     rowsSinceBase_ = 0;
     baseTexts_.assign(cells_.size(), BaseText());
-    const char* row = rowStart(ref);
+    const char *row = rowStart(ref);
     for (std::size_t c = 0; c < cells_.size(); ++c) {
         if (cells_[c].type == Cell::Text) {
             baseTexts_[c].bytes = baseText(row, withRowid_, int(c), &baseTexts_[c].size);
@@ -469,23 +454,23 @@ RowStore::Ref RowStore::write(qint64 rowid, bool mayShare)
     return ref;
 }
 
-char* RowStore::reserve(std::size_t size, Ref* ref)
+char *RowStore::reserve(std::size_t size, Ref *ref)
 {
     if (blocks_.empty() || used_ + size > blocks_.back().size) {
         if (blocks_.size() >= kMaxBlocks)
             throw DbError("The records are too large to hold in memory.");
         Block block;
-        const std::size_t next =
-            blocks_.empty() ? kFirstBlockSize : std::min(kBlockSize, blocks_.back().size * 2);
+        const std::size_t next
+            = blocks_.empty() ? kFirstBlockSize : std::min(kBlockSize, blocks_.back().size * 2);
         block.size = std::max(size, next);
         // Left uninitialised: pages the rows never reach are never touched.
         block.data.reset(new char[block.size]);
         blocks_.push_back(std::move(block));
         used_ = 0;
-        haveBase_ = false;  // rows share only within a block
+        haveBase_ = false; // rows share only within a block
     }
     *ref = Ref((blocks_.size() - 1) << kOffsetBits) | Ref(used_);
-    char* out = blocks_.back().data.get() + used_;
+    char *out = blocks_.back().data.get() + used_;
     used_ += size;
     return out;
 }
@@ -494,18 +479,19 @@ qint64 RowStore::rowid(Ref ref) const
 {
     if (!withRowid_)
         return 0;
-    const char* row = rowStart(ref);
-    const char* p = row;
+    const char *row = rowStart(ref);
+    const char *p = row;
     const quint64 back = getVarint(p);
     const qint64 own = unzigzag(getVarint(p));
     if (!back)
         return own;
-    const char* base = row - back;
+    const char *base = row - back;
     getVarint(base);
     return unzigzag(getVarint(base)) + own;
 }
 
-[[gnu::always_inline]] inline const char* RowStore::baseTextOf(const char* base, int index, std::size_t* size) const
+[[gnu::always_inline]] inline const char *RowStore::baseTextOf(const char *base, int index,
+                                                               std::size_t *size) const
 {
     if (base != lastBase_) {
         lastBase_ = base;
@@ -513,41 +499,38 @@ qint64 RowStore::rowid(Ref ref) const
     }
     if (std::size_t(index) >= lastBaseTexts_.size())
         lastBaseTexts_.resize(std::size_t(index) + 1);
-    BaseText& text = lastBaseTexts_[std::size_t(index)];
+    BaseText &text = lastBaseTexts_[std::size_t(index)];
     if (!text.bytes)
         text.bytes = baseText(base, withRowid_, index, &text.size);
     *size = text.size;
     return text.bytes;
 }
 
-[[gnu::always_inline]] inline QVariant RowStore::decode(const char* rowBegin, const char* p, int index) const
+[[gnu::always_inline]] inline QVariant RowStore::decode(const char *rowBegin, const char *p,
+                                                        int index) const
 {
     const quint64 header = getVarint(p);
     const auto size = qsizetype(header >> kTagBits);
     switch (header & kTagMask) {
-    case Integer:
-        return QVariant(qlonglong(unzigzag(getVarint(p))));
+    case Integer: return QVariant(qlonglong(unzigzag(getVarint(p))));
     case Float: {
         double v;
         std::memcpy(&v, p, sizeof v);
         return QVariant(v);
     }
-    case Ascii:
-        return textVariant(QString::fromLatin1(p, size));
-    case Text:
-        return textVariant(QString::fromUtf8(p, size));
-    case Blob:
-        return QVariant(QByteArray(p, size));
+    case Ascii: return textVariant(QString::fromLatin1(p, size));
+    case Text: return textVariant(QString::fromUtf8(p, size));
+    case Blob: return QVariant(QByteArray(p, size));
     case SharedAscii:
     case SharedText: {
         const auto shared = qsizetype(getVarint(p));
-        const char* q = rowBegin;
+        const char *q = rowBegin;
         const quint64 back = getVarint(q);
         std::size_t baseSize = 0;
-        const char* base = baseTextOf(rowBegin - back, index, &baseSize);
+        const char *base = baseTextOf(rowBegin - back, index, &baseSize);
         if ((header & kTagMask) == SharedAscii) {
             QString text(shared + size, Qt::Uninitialized);
-            auto* out = reinterpret_cast<char16_t*>(text.data());
+            auto *out = reinterpret_cast<char16_t *>(text.data());
             widen(out, base, std::size_t(shared));
             widen(out + shared, p, std::size_t(size));
             return textVariant(std::move(text));
@@ -556,7 +539,7 @@ qint64 RowStore::rowid(Ref ref) const
         char stack[512];
         QByteArray heap;
         const qsizetype total = shared + size;
-        char* bytes = stack;
+        char *bytes = stack;
         if (total > qsizetype(sizeof stack)) {
             heap.resize(total);
             bytes = heap.data();
@@ -565,15 +548,14 @@ qint64 RowStore::rowid(Ref ref) const
         std::memcpy(bytes + shared, p, std::size_t(size));
         return textVariant(QString::fromUtf8(bytes, total));
     }
-    default:
-        return QVariant();
+    default: return QVariant();
     }
 }
 
 QVariant RowStore::value(Ref ref, int field) const
 {
-    const char* row = rowStart(ref);
-    const char* p;
+    const char *row = rowStart(ref);
+    const char *p;
     int at;
     if (row == lastRow_ && field >= lastField_) {
         p = lastFieldStart_;
@@ -597,8 +579,8 @@ std::vector<QVariant> RowStore::values(Ref ref, int count) const
 {
     std::vector<QVariant> out;
     out.reserve(std::size_t(count));
-    const char* row = rowStart(ref);
-    const char* p = row;
+    const char *row = rowStart(ref);
+    const char *p = row;
     getVarint(p);
     if (withRowid_)
         getVarint(p);
@@ -612,7 +594,7 @@ std::vector<QVariant> RowStore::values(Ref ref, int count) const
 std::size_t RowStore::capacity() const
 {
     std::size_t total = 0;
-    for (const Block& block : blocks_)
+    for (const Block &block : blocks_)
         total += block.size;
     return total;
 }

@@ -28,14 +28,14 @@ FileType typeOf(mode_t mode)
     return FileType::Other;
 }
 
-QString quoted(const QString& path)
+QString quoted(const QString &path)
 {
     return QStringLiteral("\u201c%1\u201d").arg(path);
 }
 
 } // namespace
 
-bool writeAll(QIODevice& device, const QByteArray& bytes)
+bool writeAll(QIODevice &device, const QByteArray &bytes)
 {
     for (qint64 done = 0; done < bytes.size();) {
         const qint64 put = device.write(bytes.constData() + done, bytes.size() - done);
@@ -51,7 +51,7 @@ QString systemError(int error)
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
-FileType fileType(const QString& path)
+FileType fileType(const QString &path)
 {
     struct stat st;
     if (::stat(QFile::encodeName(path).constData(), &st) != 0)
@@ -73,7 +73,7 @@ QString fileTypeProblem(FileType type)
     return QStringLiteral("not a file");
 }
 
-QString notAFileToRead(const QString& path)
+QString notAFileToRead(const QString &path)
 {
     const FileType type = fileType(path);
     if (type == FileType::Missing)
@@ -83,17 +83,18 @@ QString notAFileToRead(const QString& path)
                              : QStringLiteral("%1 is %2, not a file.").arg(quoted(path), problem);
 }
 
-QString notAFileToWrite(const QString& path)
+QString notAFileToWrite(const QString &path)
 {
     const QString problem = fileTypeProblem(fileType(path));
-    return problem.isEmpty()
-        ? QString()
-        : QStringLiteral("%1 is %2, not a file: nothing was written to it.").arg(quoted(path), problem);
+    return problem.isEmpty() ? QString()
+                             : QStringLiteral("%1 is %2, not a file: nothing was written to it.")
+                                   .arg(quoted(path), problem);
 }
 
-int openRegularFile(const QString& path, QString* why)
+int openRegularFile(const QString &path, QString *why)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    const int fd
+        = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
         const int error = errno;
         if (why)

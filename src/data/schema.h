@@ -19,29 +19,31 @@ inline const QString kJournalFile = QStringLiteral("Dreams.dll");
 inline const QString kUpdateSuffix = QStringLiteral("udj");
 
 // Tables and fields.
-inline const QString kDictionaryTable = QStringLiteral("dreams");      // Key, Link
-inline const QString kKeywordsTable = QStringLiteral("tblKeywords");   // Id, Keyword, Description
-inline const QString kJournalTable = QStringLiteral("tblDreams");      // Id, Year, Month, Day, JournalName, JournalText
+inline const QString kDictionaryTable = QStringLiteral("dreams"); // Key, Link
+inline const QString kKeywordsTable = QStringLiteral("tblKeywords"); // Id, Keyword, Description
+inline const QString kJournalTable
+    = QStringLiteral("tblDreams"); // Id, Year, Month, Day, JournalName, JournalText
 
 // Statements the program runs.
 inline const QString kSelectDictionary = QStringLiteral("Select * from dreams");
-inline const QString kSelectJournalYears =
-    QStringLiteral("SELECT DISTINCT Year from tblDreams ORDER BY Year");
-inline const QString kSelectJournalMonths =
-    QStringLiteral("SELECT DISTINCT Year, Month from tblDreams ORDER BY Year, Month");
-inline const QString kSelectJournalByDate =
-    QStringLiteral("SELECT ID,Year,Month,Day,JournalName from tblDreams ORDER BY Year, Month, Day");
-inline const QString kSelectJournalByName =
-    QStringLiteral("SELECT ID,Year,Month,Day,JournalName  from tblDreams ORDER BY Year, Month, JournalName");
+inline const QString kSelectJournalYears
+    = QStringLiteral("SELECT DISTINCT Year from tblDreams ORDER BY Year");
+inline const QString kSelectJournalMonths
+    = QStringLiteral("SELECT DISTINCT Year, Month from tblDreams ORDER BY Year, Month");
+inline const QString kSelectJournalByDate = QStringLiteral(
+    "SELECT ID,Year,Month,Day,JournalName from tblDreams ORDER BY Year, Month, Day");
+inline const QString kSelectJournalByName = QStringLiteral(
+    "SELECT ID,Year,Month,Day,JournalName  from tblDreams ORDER BY Year, Month, JournalName");
 inline const QString kSelectKeywords = QStringLiteral("SELECT * FROM tblKeywords ORDER BY Keyword");
-inline const QString kSelectJournal = QStringLiteral("SELECT * From tblDreams ORDER BY Year,Month,Day");
+inline const QString kSelectJournal
+    = QStringLiteral("SELECT * From tblDreams ORDER BY Year,Month,Day");
 
 // What the store-building command makes, and the tests' fixtures with it.
 enum class StoreKind {
-    Dictionary,  // dream.dll: read only, rows in source order
-    Keywords,    // keywords.dll: the keyword library, grown by imports
-    Journal,     // Dreams.dll: the journal, made empty
-    Update,      // a keyword update file (.udj)
+    Dictionary, // dream.dll: read only, rows in source order
+    Keywords, // keywords.dll: the keyword library, grown by imports
+    Journal, // Dreams.dll: the journal, made empty
+    Update, // a keyword update file (.udj)
 };
 
 // The statements that create an empty store of a kind: its table, then its index.
@@ -53,16 +55,20 @@ inline QStringList createStatements(StoreKind kind)
     case StoreKind::Dictionary:
         return {QStringLiteral("CREATE TABLE dreams (Key TEXT COLLATE NOCASE, Link TEXT)")};
     case StoreKind::Keywords:
-        return {QStringLiteral("CREATE TABLE tblKeywords (Id INTEGER PRIMARY KEY AUTOINCREMENT, "
-                               "Keyword TEXT COLLATE NOCASE DEFAULT '', Description TEXT DEFAULT '')"),
-                QStringLiteral("CREATE INDEX tblKeywords_Keyword ON tblKeywords (Keyword COLLATE NOCASE)")};
+        return {
+            QStringLiteral("CREATE TABLE tblKeywords (Id INTEGER PRIMARY KEY AUTOINCREMENT, "
+                           "Keyword TEXT COLLATE NOCASE DEFAULT '', Description TEXT DEFAULT '')"),
+            QStringLiteral(
+                "CREATE INDEX tblKeywords_Keyword ON tblKeywords (Keyword COLLATE NOCASE)")};
     case StoreKind::Journal:
-        return {QStringLiteral("CREATE TABLE tblDreams (Id INTEGER PRIMARY KEY AUTOINCREMENT, "
-                               "Year INTEGER DEFAULT 0, Month INTEGER DEFAULT 0, Day INTEGER DEFAULT 0, "
-                               "JournalName TEXT COLLATE NOCASE DEFAULT '', JournalText TEXT DEFAULT '')"),
+        return {QStringLiteral(
+                    "CREATE TABLE tblDreams (Id INTEGER PRIMARY KEY AUTOINCREMENT, "
+                    "Year INTEGER DEFAULT 0, Month INTEGER DEFAULT 0, Day INTEGER DEFAULT 0, "
+                    "JournalName TEXT COLLATE NOCASE DEFAULT '', JournalText TEXT DEFAULT '')"),
                 QStringLiteral("CREATE INDEX tblDreams_Date ON tblDreams (Year, Month, Day)")};
     case StoreKind::Update:
-        return {QStringLiteral("CREATE TABLE tblKeywords (Keyword TEXT COLLATE NOCASE, Description TEXT)")};
+        return {QStringLiteral(
+            "CREATE TABLE tblKeywords (Keyword TEXT COLLATE NOCASE, Description TEXT)")};
     }
     return {};
 }
@@ -77,8 +83,7 @@ inline QString insertStatement(StoreKind kind)
     case StoreKind::Keywords:
     case StoreKind::Update:
         return QStringLiteral("INSERT INTO tblKeywords (Keyword, Description) VALUES (?1, ?2)");
-    case StoreKind::Journal:
-        break;
+    case StoreKind::Journal: break;
     }
     return {};
 }

@@ -8,7 +8,7 @@
 
 namespace lune::data {
 
-Statement::Statement(sqlite3* db, const QString& sql) : db_(db)
+Statement::Statement(sqlite3 *db, const QString &sql) : db_(db)
 {
     const QByteArray text = sql.toUtf8();
     const int rc = sqlite3_prepare_v2(db_, text.constData(), int(text.size()), &stmt_, nullptr);
@@ -21,9 +21,9 @@ Statement::Statement(sqlite3* db, const QString& sql) : db_(db)
         throw DbError("The statement is empty.", storeFileOf(db_));
 }
 
-void execute(sqlite3* db, const QString& sql)
+void execute(sqlite3 *db, const QString &sql)
 {
-    char* error = nullptr;
+    char *error = nullptr;
     const int rc = sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &error);
     if (rc != SQLITE_OK) {
         const QString description = QString::fromUtf8(error ? error : sqlite3_errmsg(db));
@@ -37,7 +37,7 @@ Statement::~Statement()
     sqlite3_finalize(stmt_);
 }
 
-StorageClass storageClassOf(const QVariant& value)
+StorageClass storageClassOf(const QVariant &value)
 {
     if (value.isNull())
         return StorageClass::Null;
@@ -50,36 +50,26 @@ StorageClass storageClassOf(const QVariant& value)
     case QMetaType::Short:
     case QMetaType::UShort:
     case QMetaType::Char:
-    case QMetaType::UChar:
-        return StorageClass::Integer;
+    case QMetaType::UChar: return StorageClass::Integer;
     case QMetaType::ULong:
     case QMetaType::ULongLong:
         return value.toULongLong() <= quint64(std::numeric_limits<qint64>::max())
             ? StorageClass::Integer
             : StorageClass::Real;
     case QMetaType::Double:
-    case QMetaType::Float:
-        return StorageClass::Real;
-    case QMetaType::QByteArray:
-        return StorageClass::Blob;
-    default:
-        return StorageClass::Text;
+    case QMetaType::Float: return StorageClass::Real;
+    case QMetaType::QByteArray: return StorageClass::Blob;
+    default: return StorageClass::Text;
     }
 }
 
-void Statement::bind(int index, const QVariant& value)
+void Statement::bind(int index, const QVariant &value)
 {
     int rc = SQLITE_OK;
     switch (storageClassOf(value)) {
-    case StorageClass::Null:
-        rc = sqlite3_bind_null(stmt_, index);
-        break;
-    case StorageClass::Integer:
-        rc = sqlite3_bind_int64(stmt_, index, value.toLongLong());
-        break;
-    case StorageClass::Real:
-        rc = sqlite3_bind_double(stmt_, index, value.toDouble());
-        break;
+    case StorageClass::Null: rc = sqlite3_bind_null(stmt_, index); break;
+    case StorageClass::Integer: rc = sqlite3_bind_int64(stmt_, index, value.toLongLong()); break;
+    case StorageClass::Real: rc = sqlite3_bind_double(stmt_, index, value.toDouble()); break;
     case StorageClass::Blob: {
         const QByteArray bytes = value.toByteArray();
         rc = sqlite3_bind_blob64(stmt_, index, bytes.constData(), sqlite3_uint64(bytes.size()),
@@ -128,20 +118,17 @@ QString Statement::columnName(int column) const
 QVariant Statement::column(int column) const
 {
     switch (sqlite3_column_type(stmt_, column)) {
-    case SQLITE_INTEGER:
-        return QVariant(qlonglong(sqlite3_column_int64(stmt_, column)));
-    case SQLITE_FLOAT:
-        return QVariant(sqlite3_column_double(stmt_, column));
+    case SQLITE_INTEGER: return QVariant(qlonglong(sqlite3_column_int64(stmt_, column)));
+    case SQLITE_FLOAT: return QVariant(sqlite3_column_double(stmt_, column));
     case SQLITE_TEXT: {
-        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
+        const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt_, column));
         return QVariant(QString::fromUtf8(text, sqlite3_column_bytes(stmt_, column)));
     }
     case SQLITE_BLOB: {
-        const auto* data = static_cast<const char*>(sqlite3_column_blob(stmt_, column));
+        const auto *data = static_cast<const char *>(sqlite3_column_blob(stmt_, column));
         return QVariant(QByteArray(data, sqlite3_column_bytes(stmt_, column)));
     }
-    default:
-        return QVariant();
+    default: return QVariant();
     }
 }
 

@@ -25,19 +25,19 @@ const QString kInstalledContent = QStringLiteral("/../share/lunedream");
 // Temporaries of a store copy: "<store>.tmp-<pid>", as lunestore names its own.
 const QString kTemporaryMark = QStringLiteral(".tmp-");
 
-QString& folderOverride()
+QString &folderOverride()
 {
     static QString folder;
     return folder;
 }
 
-std::optional<StoreFolders>& installedOverride()
+std::optional<StoreFolders> &installedOverride()
 {
     static std::optional<StoreFolders> folders;
     return folders;
 }
 
-std::optional<StoreFolders>& foundFolders()
+std::optional<StoreFolders> &foundFolders()
 {
     static std::optional<StoreFolders> folders;
     return folders;
@@ -48,33 +48,33 @@ QString systemError(int error)
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
-QByteArray nativePath(const QString& path)
+QByteArray nativePath(const QString &path)
 {
     return QFile::encodeName(path);
 }
 
 // access() answers for this user (a read-only mount included), unlike the mode bits.
-bool canWriteFolder(const QString& folder)
+bool canWriteFolder(const QString &folder)
 {
     return ::access(nativePath(folder).constData(), W_OK | X_OK) == 0;
 }
 
 // The user's stores live in one folder; every failure to reach it names it.
-[[noreturn]] void failFolder(const QString& what, const QString& folder, int error)
+[[noreturn]] void failFolder(const QString &what, const QString &folder, int error)
 {
     throw DbError(QStringLiteral("%1 the folder for your journal and keyword library (%2)")
                       .arg(what, systemError(error)),
                   folder);
 }
 
-void requireWritableFolder(const QString& folder)
+void requireWritableFolder(const QString &folder)
 {
     if (!canWriteFolder(folder))
         failFolder(QStringLiteral("Cannot write to"), folder, errno);
 }
 
 // Creates folder and the missing folders above it, private to the user.
-void makeFolder(const QString& folder)
+void makeFolder(const QString &folder)
 {
     const QString clean = QDir::cleanPath(folder);
     for (qsizetype end = clean.indexOf(QLatin1Char('/'), 1);;
@@ -84,8 +84,7 @@ void makeFolder(const QString& folder)
         if (::stat(part.constData(), &st) == 0) {
             if (!S_ISDIR(st.st_mode))
                 failFolder(QStringLiteral("Cannot create"), folder, ENOTDIR);
-        } else if (errno != ENOENT
-                   || (::mkdir(part.constData(), 0700) != 0 && errno != EEXIST)) {
+        } else if (errno != ENOENT || (::mkdir(part.constData(), 0700) != 0 && errno != EEXIST)) {
             failFolder(QStringLiteral("Cannot create"), folder, errno);
         }
         if (end < 0)
@@ -100,15 +99,15 @@ bool processAlive(qint64 pid)
 }
 
 // Removes the temporaries of copies to target whose process has died.
-void removeStaleTemporaries(const QString& target)
+void removeStaleTemporaries(const QString &target)
 {
     const QFileInfo info(target);
     const QString prefix = info.fileName() + kTemporaryMark;
     const qint64 self = QCoreApplication::applicationPid();
     const QDir folder = info.absoluteDir();
-    const QStringList names = folder.entryList({prefix + QLatin1Char('*')},
-                                               QDir::Files | QDir::Hidden | QDir::System);
-    for (const QString& name : names) {
+    const QStringList names
+        = folder.entryList({prefix + QLatin1Char('*')}, QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString &name : names) {
         bool ok = false;
         const qint64 pid = name.mid(prefix.size()).toLongLong(&ok);
         if (ok && pid > 0 && (pid == self || !processAlive(pid)))
@@ -117,16 +116,17 @@ void removeStaleTemporaries(const QString& target)
 }
 
 // A file descriptor closed when it goes out of scope.
-class Fd {
+class Fd
+{
 public:
-    explicit Fd(int fd) : fd_(fd) {}
+    explicit Fd(int fd) : fd_(fd) { }
     ~Fd()
     {
         if (fd_ >= 0)
             ::close(fd_);
     }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
+    Fd(const Fd &) = delete;
+    Fd &operator=(const Fd &) = delete;
     int get() const { return fd_; }
     // Closes now, reporting the error a delayed write may only show here.
     int close()
@@ -169,7 +169,7 @@ int copyBytes(int in, int out)
 
 // Moves temp to target unless target exists; returns false when it does.
 // Returns the error through error otherwise.
-bool placeWithoutReplacing(const QByteArray& temp, const QByteArray& target, int& error)
+bool placeWithoutReplacing(const QByteArray &temp, const QByteArray &target, int &error)
 {
     // link() never replaces: a store that appeared meanwhile is kept.
     if (::link(temp.constData(), target.constData()) == 0) {
@@ -193,19 +193,20 @@ bool placeWithoutReplacing(const QByteArray& temp, const QByteArray& target, int
     return false;
 }
 
-RecordsetHandle& keywordHandle()
+RecordsetHandle &keywordHandle()
 {
     static RecordsetHandle handle;
     return handle;
 }
 
-RecordsetHandle& journalHandle()
+RecordsetHandle &journalHandle()
 {
     static RecordsetHandle handle;
     return handle;
 }
 
-RecordsetHandle& openOnFirstUse(RecordsetHandle& handle, const QString& file, const QString& statement)
+RecordsetHandle &openOnFirstUse(RecordsetHandle &handle, const QString &file,
+                                const QString &statement)
 {
     if (!handle) {
         ConnectionHandle connection;
@@ -217,38 +218,38 @@ RecordsetHandle& openOnFirstUse(RecordsetHandle& handle, const QString& file, co
 
 } // namespace
 
-void ConnectDictionary(ConnectionHandle& connection, const QString& path)
+void ConnectDictionary(ConnectionHandle &connection, const QString &path)
 {
     // Release first: a failed open must not leave the old store in use.
     connection.reset();
     connection = std::make_shared<Connection>(path, kStorePassword);
 }
 
-void ConnectInterpretation(ConnectionHandle& connection, QString& path)
+void ConnectInterpretation(ConnectionHandle &connection, QString &path)
 {
     path.remove(QLatin1Char('"'));
     ConnectDictionary(connection, path);
 }
 
-void QueryDictionary(RecordsetHandle& recordset, const ConnectionHandle& connection,
-                     const QString& statement)
+void QueryDictionary(RecordsetHandle &recordset, const ConnectionHandle &connection,
+                     const QString &statement)
 {
     recordset.reset();
     recordset = std::make_shared<Recordset>(connection, statement);
 }
 
-void QueryInterpretation(RecordsetHandle& recordset, const ConnectionHandle& connection,
-                         const QString& statement)
+void QueryInterpretation(RecordsetHandle &recordset, const ConnectionHandle &connection,
+                         const QString &statement)
 {
     QueryDictionary(recordset, connection, statement);
 }
 
-RecordsetHandle& KeywordRecordset()
+RecordsetHandle &KeywordRecordset()
 {
     return openOnFirstUse(keywordHandle(), kKeywordsFile, kSelectKeywords);
 }
 
-RecordsetHandle& JournalRecordset()
+RecordsetHandle &JournalRecordset()
 {
     return openOnFirstUse(journalHandle(), kJournalFile, kSelectJournal);
 }
@@ -261,24 +262,24 @@ void ResetProgramRecordsets()
 
 QString ProgramFolder()
 {
-    const QString& folder = folderOverride();
+    const QString &folder = folderOverride();
     return folder.isEmpty() ? QCoreApplication::applicationDirPath() : folder;
 }
 
-void setProgramFolder(const QString& folder)
+void setProgramFolder(const QString &folder)
 {
     folderOverride() = folder;
 }
 
-void setInstalledFolders(const QString& contentFolder, const QString& userFolder)
+void setInstalledFolders(const QString &contentFolder, const QString &userFolder)
 {
     if (contentFolder.isEmpty() && userFolder.isEmpty())
         installedOverride().reset();
     else
-        installedOverride() = StoreFolders{StoreLayout::Installed, contentFolder, userFolder};
+        installedOverride() = StoreFolders {StoreLayout::Installed, contentFolder, userFolder};
 }
 
-StoreFolders findStoreFolders(const QString& programFolder, const QString& userDataFolder)
+StoreFolders findStoreFolders(const QString &programFolder, const QString &userDataFolder)
 {
     const bool holdsStores = QFileInfo::exists(programFolder + QLatin1Char('/') + kDictionaryFile);
     if (holdsStores && canWriteFolder(programFolder))
@@ -286,7 +287,7 @@ StoreFolders findStoreFolders(const QString& programFolder, const QString& userD
     const QString shared = QDir::cleanPath(programFolder + kInstalledContent);
     if (QFileInfo::exists(shared + QLatin1Char('/') + kDictionaryFile))
         return {StoreLayout::Installed, shared, userDataFolder};
-    if (holdsStores)  // a copy of the program in a folder the user cannot write
+    if (holdsStores) // a copy of the program in a folder the user cannot write
         return {StoreLayout::Installed, programFolder, userDataFolder};
     // No content anywhere: the stores are missing where they always were looked for.
     return {StoreLayout::ProgramFolder, programFolder, programFolder};
@@ -294,13 +295,13 @@ StoreFolders findStoreFolders(const QString& programFolder, const QString& userD
 
 StoreFolders CurrentStoreFolders()
 {
-    const QString& folder = folderOverride();
+    const QString &folder = folderOverride();
     if (!folder.isEmpty())
         return {StoreLayout::ProgramFolder, folder, folder};
     if (installedOverride())
         return *installedOverride();
     // Found once: the layout must not change under a running program.
-    std::optional<StoreFolders>& found = foundFolders();
+    std::optional<StoreFolders> &found = foundFolders();
     if (!found)
         found = findStoreFolders(QCoreApplication::applicationDirPath(), UserDataFolder());
     return *found;
@@ -311,12 +312,12 @@ QString UserDataFolder()
     return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
 }
 
-bool isUserStore(const QString& fileName)
+bool isUserStore(const QString &fileName)
 {
     return fileName == kKeywordsFile || fileName == kJournalFile;
 }
 
-QString StorePath(const QString& fileName)
+QString StorePath(const QString &fileName)
 {
     const StoreFolders folders = CurrentStoreFolders();
     if (folders.layout == StoreLayout::ProgramFolder || !isUserStore(fileName))
@@ -331,7 +332,7 @@ QString StorePath(const QString& fileName)
     return target;
 }
 
-bool CopyStoreIfMissing(const QString& source, const QString& target)
+bool CopyStoreIfMissing(const QString &source, const QString &target)
 {
     const QByteArray nativeTarget = nativePath(target);
     struct stat st;
@@ -350,9 +351,9 @@ bool CopyStoreIfMissing(const QString& source, const QString& target)
                           .arg(name, systemError(errno)),
                       source);
 
-    const QByteArray temp =
-        nativePath(target + kTemporaryMark + QString::number(QCoreApplication::applicationPid()));
-    ::unlink(temp.constData());  // left by an earlier process with our pid
+    const QByteArray temp
+        = nativePath(target + kTemporaryMark + QString::number(QCoreApplication::applicationPid()));
+    ::unlink(temp.constData()); // left by an earlier process with our pid
     const auto fail = [&](int error) {
         ::unlink(temp.constData());
         failFolder(QStringLiteral("Cannot copy %1 into").arg(name), folder, error);

@@ -32,8 +32,7 @@ QString backupFilter()
 
 QString documentsFolder()
 {
-    const QString documents
-        = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     return documents.isEmpty() ? QDir::homePath() : documents;
 }
 
@@ -77,15 +76,17 @@ void JournalWindow::mnuBackup_Click()
         BusyPointer busy;
         journal::writeBackup(journal::programStores(), target);
     }
-    showInfo(this, QStringLiteral("The journal and the keyword library were backed up to:\r%1")
-                       .arg(QDir::toNativeSeparators(target)));
+    showInfo(this,
+             QStringLiteral("The journal and the keyword library were backed up to:\r%1")
+                 .arg(QDir::toNativeSeparators(target)));
 }
 
 void JournalWindow::mnuRestore_Click()
 {
     if (keywordWindowOpen(this)) {
-        showExclamation(this, QStringLiteral("Close the Keyword Editor and the keyword update "
-                                             "window before restoring the journal."));
+        showExclamation(this,
+                        QStringLiteral("Close the Keyword Editor and the keyword update "
+                                       "window before restoring the journal."));
         return;
     }
     const QString backup = platform().openFileName(this, kRestoreCaption, backupFilter());
@@ -106,10 +107,11 @@ void JournalWindow::mnuRestore_Click()
         return;
     }
 
-    if (!askYesNo(this, QStringLiteral("Restore the journal and the keyword library from "
-                                       "\"%1\"?\rThe current ones are kept as a dated copy "
-                                       "beside them.")
-                            .arg(shownName)))
+    if (!askYesNo(this,
+                  QStringLiteral("Restore the journal and the keyword library from "
+                                 "\"%1\"?\rThe current ones are kept as a dated copy "
+                                 "beside them.")
+                      .arg(shownName)))
         return;
     // Unsaved changes go into the journal being replaced, or are dropped; Cancel stops.
     if (!confirmLeave())
@@ -147,7 +149,8 @@ void JournalWindow::mnuRestore_Click()
     QString text = QStringLiteral("The journal and the keyword library were restored from:\r%1")
                        .arg(shownName);
     if (!kept.isEmpty())
-        text += QStringLiteral("\r\rThe previous ones were kept as:\r") + kept.join(QLatin1Char('\r'));
+        text += QStringLiteral("\r\rThe previous ones were kept as:\r")
+            + kept.join(QLatin1Char('\r'));
     showInfo(this, text);
 }
 

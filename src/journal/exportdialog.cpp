@@ -32,8 +32,8 @@ using journal::ExportFormat;
 
 namespace {
 
-constexpr ExportFormat kFormats[] = {ExportFormat::Markdown, ExportFormat::Html,
-                                     ExportFormat::Pdf, ExportFormat::PlainText};
+constexpr ExportFormat kFormats[]
+    = {ExportFormat::Markdown, ExportFormat::Html, ExportFormat::Pdf, ExportFormat::PlainText};
 
 QDateEdit *dateEdit(const char *name, QWidget *parent)
 {
@@ -57,7 +57,8 @@ QString documentsFolder()
 bool isProgramStore(const QString &target)
 {
     const QFileInfo chosen(target);
-    const QString chosenPath = chosen.exists() ? chosen.canonicalFilePath() : chosen.absoluteFilePath();
+    const QString chosenPath
+        = chosen.exists() ? chosen.canonicalFilePath() : chosen.absoluteFilePath();
     for (const QString &name : {data::kJournalFile, data::kKeywordsFile, data::kDictionaryFile}) {
         const data::StoreFolders folders = data::CurrentStoreFolders();
         for (const QString &folder : {folders.user, folders.content}) {
@@ -99,8 +100,9 @@ QString exportFilter(ExportFormat format)
 
 QString exportSuggestedName(const QString &folder, const QDate &today, ExportFormat format)
 {
-    return QDir(folder).filePath(QStringLiteral("Dream Journal %1.%2")
-                                     .arg(today.toString(Qt::ISODate), journal::exportSuffix(format)));
+    return QDir(folder).filePath(
+        QStringLiteral("Dream Journal %1.%2")
+            .arg(today.toString(Qt::ISODate), journal::exportSuffix(format)));
 }
 
 ExportDialog::ExportDialog(QWidget *parent, const QDate &first, const QDate &last,
@@ -142,7 +144,8 @@ ExportDialog::ExportDialog(QWidget *parent, const QDate &first, const QDate &las
         dtpTo->setEnabled(on);
     });
 
-    chkSymbols = new QCheckBox(QStringLiteral("Include the &symbols found and their meanings"), this);
+    chkSymbols
+        = new QCheckBox(QStringLiteral("Include the &symbols found and their meanings"), this);
     chkSymbols->setObjectName(QStringLiteral("chkSymbols"));
 
     lblSaved = new QLabel(unsavedChanges ? kExportUnsavedNote : kExportAsSaved, this);
@@ -208,7 +211,8 @@ void ExportDialog::accept()
 
 void exportJournalCommand(QWidget *parent, bool unsavedChanges)
 {
-    std::vector<journal::JournalRecord> records = journal::readJournalEntries(journal::journalStorePath());
+    std::vector<journal::JournalRecord> records
+        = journal::readJournalEntries(journal::journalStorePath());
     if (records.empty()) {
         showInfo(parent, kExportEmptyJournal);
         return;
@@ -243,8 +247,9 @@ void exportJournalCommand(QWidget *parent, bool unsavedChanges)
     if (QFileInfo(target).suffix().isEmpty()) {
         target += QLatin1Char('.') + journal::exportSuffix(format);
         if (QFileInfo::exists(target)
-            && !askYesNo(parent, QStringLiteral("%1 already exists.\rDo you want to replace it?")
-                                     .arg(QDir::toNativeSeparators(target)),
+            && !askYesNo(parent,
+                         QStringLiteral("%1 already exists.\rDo you want to replace it?")
+                             .arg(QDir::toNativeSeparators(target)),
                          MsgIcon::Exclamation))
             return;
     }
@@ -257,8 +262,8 @@ void exportJournalCommand(QWidget *parent, bool unsavedChanges)
     const int count = int(records.size());
     std::vector<journal::ExportEntry> entries;
     if (options.includeSymbols)
-        entries = journal::withSymbols(std::move(records),
-                                       journal::readExportLibrary(data::StorePath(data::kKeywordsFile)));
+        entries = journal::withSymbols(
+            std::move(records), journal::readExportLibrary(data::StorePath(data::kKeywordsFile)));
     else
         entries = journal::withoutSymbols(std::move(records));
 
@@ -266,8 +271,8 @@ void exportJournalCommand(QWidget *parent, bool unsavedChanges)
     {
         BusyPointer busy;
         // Shown only when the export takes a while.
-        QProgressDialog progress(QStringLiteral("Exporting the journal..."), QStringLiteral("Cancel"),
-                                 0, count, parent);
+        QProgressDialog progress(QStringLiteral("Exporting the journal..."),
+                                 QStringLiteral("Cancel"), 0, count, parent);
         progress.setObjectName(QStringLiteral("prgExport"));
         progress.setWindowTitle(kExportTitle);
         progress.setWindowModality(Qt::WindowModal);

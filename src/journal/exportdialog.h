@@ -33,7 +33,8 @@ QString exportDoneMessage(int count, const QString &path);
 // The save dialog's filter for a format, such as "Markdown (*.md)".
 QString exportFilter(journal::ExportFormat format);
 // "Dream Journal 2026-12-12.md" in folder.
-QString exportSuggestedName(const QString &folder, const QDate &today, journal::ExportFormat format);
+QString exportSuggestedName(const QString &folder, const QDate &today,
+                            journal::ExportFormat format);
 
 class ExportDialog : public QDialog
 {

@@ -53,9 +53,9 @@ struct BackedUpStore
 const std::array<BackedUpStore, 2> &backedUpStores()
 {
     // The order a backup lists them in.
-    static const std::array<BackedUpStore, 2> stores{
-        BackedUpStore{data::kJournalFile, data::StoreKind::Journal, QStringLiteral("journal")},
-        BackedUpStore{data::kKeywordsFile, data::StoreKind::Keywords, QStringLiteral("keyword")}};
+    static const std::array<BackedUpStore, 2> stores {
+        BackedUpStore {data::kJournalFile, data::StoreKind::Journal, QStringLiteral("journal")},
+        BackedUpStore {data::kKeywordsFile, data::StoreKind::Keywords, QStringLiteral("keyword")}};
     return stores;
 }
 
@@ -114,8 +114,7 @@ struct Part
     qint64 offset = 0;
 };
 
-template<typename T>
-QByteArray bigEndian(T value)
+template<typename T> QByteArray bigEndian(T value)
 {
     QByteArray bytes(int(sizeof(T)), Qt::Uninitialized);
     qToBigEndian(value, bytes.data());
@@ -143,8 +142,7 @@ QByteArray readExactly(QFile &file, qint64 n)
     return bytes;
 }
 
-template<typename T>
-T readNumber(QFile &file)
+template<typename T> T readNumber(QFile &file)
 {
     return qFromBigEndian<T>(readExactly(file, qint64(sizeof(T))).constData());
 }
@@ -152,8 +150,7 @@ T readNumber(QFile &file)
 std::vector<Part> readHeader(QFile &file)
 {
     if (file.read(kMagic.size()) != kMagic)
-        refuse(BackupProblem::NotABackup,
-               QStringLiteral("The file is not a Lune Dream backup."));
+        refuse(BackupProblem::NotABackup, QStringLiteral("The file is not a Lune Dream backup."));
     const quint32 version = readNumber<quint32>(file);
     if (version > kBackupVersion)
         refuse(BackupProblem::NewerFormat,
@@ -230,7 +227,8 @@ void extractPart(QFile &backup, const Part &part, const QString &target)
         hash.addData(chunk);
         left -= quint64(chunk.size());
         for (qsizetype done = 0; done < chunk.size();) {
-            const ssize_t put = ::write(fd, chunk.constData() + done, std::size_t(chunk.size() - done));
+            const ssize_t put
+                = ::write(fd, chunk.constData() + done, std::size_t(chunk.size() - done));
             if (put < 0) {
                 if (errno == EINTR)
                     continue;
@@ -278,11 +276,11 @@ void rebuildCopy(const QString &raw, const QString &target, const BackedUpStore 
                    QStringLiteral("The backup lacks the %1 table: its copy of %2 has no %3.")
                        .arg(store.what, store.name, e.missing()));
         case Problem::Schema:
-        case Problem::Values:
-            break;
+        case Problem::Values: break;
         }
         refuse(BackupProblem::Unsafe,
-               QStringLiteral("The backup's copy of %1 cannot be used. %2").arg(store.name, e.message()));
+               QStringLiteral("The backup's copy of %1 cannot be used. %2")
+                   .arg(store.name, e.message()));
     } catch (...) {
         QFile::remove(raw);
         throw;
@@ -291,8 +289,8 @@ void rebuildCopy(const QString &raw, const QString &target, const BackedUpStore 
 
 // Opens backup, reads its header, writes each store to targetOf(its name) and checks
 // it. Returns the written paths by store name; removes them on refusal.
-std::vector<std::pair<QString, QString>> extractBackup(
-    const QString &backup, const std::function<QString(const QString &)> &targetOf)
+std::vector<std::pair<QString, QString>>
+extractBackup(const QString &backup, const std::function<QString(const QString &)> &targetOf)
 {
     // Opened without blocking and checked for what it is: a named pipe would wait
     // for a writer for good, a device never ends.
@@ -350,7 +348,8 @@ void removeStaleRestores(const StorePaths &stores)
             = dir.entryList({prefix + QLatin1Char('*')}, QDir::Files | QDir::Hidden | QDir::System);
         for (const QString &name : names) {
             bool ok = false;
-            const qint64 pid = name.mid(prefix.size()).section(QLatin1Char('-'), 0, 0).toLongLong(&ok);
+            const qint64 pid
+                = name.mid(prefix.size()).section(QLatin1Char('-'), 0, 0).toLongLong(&ok);
             if (ok && pid > 0 && (pid == self || !processAlive(pid)))
                 QFile::remove(dir.filePath(name));
         }
@@ -394,7 +393,8 @@ bool placeWithoutReplacing(const QString &from, const QString &to)
 // Copies from into a new file at to (synced); false when to exists.
 bool copyWithoutReplacing(const QString &from, const QString &to)
 {
-    const QString temp = to + QStringLiteral(".tmp-") + QString::number(QCoreApplication::applicationPid());
+    const QString temp
+        = to + QStringLiteral(".tmp-") + QString::number(QCoreApplication::applicationPid());
     QFile::remove(temp);
     QFile in(from);
     QFile out(temp);
@@ -450,8 +450,7 @@ void settleStore(const QString &path)
 {
     try {
         data::Connection settle(path, data::kStorePassword);
-    } catch (...) {
-    }
+    } catch (...) { }
 }
 
 // A rollback journal still beside the store belongs to the store being replaced:
@@ -477,8 +476,7 @@ void replaceWith(const QString &copy, const QString &path)
 
 BackupRefused::BackupRefused(BackupProblem problem, const QString &reason)
     : std::runtime_error(reason.toStdString()), m_problem(problem), m_reason(reason)
-{
-}
+{ }
 
 QString backupFileName(const QDate &day)
 {
@@ -502,7 +500,8 @@ void writeBackup(const StorePaths &stores, const QString &target,
     for (const QString &store : {stores.journal, stores.keywords}) {
         const QFileInfo storeInfo(store);
         if (targetInfo.absoluteFilePath() == storeInfo.absoluteFilePath()
-            || (targetInfo.exists() && targetInfo.canonicalFilePath() == storeInfo.canonicalFilePath()))
+            || (targetInfo.exists()
+                && targetInfo.canonicalFilePath() == storeInfo.canonicalFilePath()))
             throw std::runtime_error(
                 QStringLiteral("A backup cannot be written over the store it backs up.\n%1")
                     .arg(target)
@@ -528,17 +527,17 @@ void writeBackup(const StorePaths &stores, const QString &target,
         } catch (const data::DbError &e) {
             // The copies are written beside the backup: a full disk is the backup's.
             if ((e.code() & 0xff) == SQLITE_FULL)
-                throw std::runtime_error(
-                    QStringLiteral("Cannot write the backup: %1\n%2")
-                        .arg(data::systemError(ENOSPC), target)
-                        .toStdString());
+                throw std::runtime_error(QStringLiteral("Cannot write the backup: %1\n%2")
+                                             .arg(data::systemError(ENOSPC), target)
+                                             .toStdString());
             throw;
         }
-        const data::StoreVerdict verdict = data::verifyStore(copy, store.kind, data::kStorePassword);
+        const data::StoreVerdict verdict
+            = data::verifyStore(copy, store.kind, data::kStorePassword);
         if (!verdict.ok())
-            throw data::DbError(QStringLiteral("The copy of %1 is not sound: %2")
-                                    .arg(store.name, verdict.detail),
-                                pathOf(stores, store.name));
+            throw data::DbError(
+                QStringLiteral("The copy of %1 is not sound: %2").arg(store.name, verdict.detail),
+                pathOf(stores, store.name));
         Part part;
         part.name = store.name;
         part.sha256 = hashFile(copy, &part.size);
@@ -615,14 +614,13 @@ void syncFolders(const StorePaths &stores)
 } // namespace
 
 PreparedRestore::PreparedRestore(const QString &backup, const StorePaths &linked)
-    : m_stores{realStore(linked.journal), realStore(linked.keywords)}
+    : m_stores {realStore(linked.journal), realStore(linked.keywords)}
 {
     removeStaleRestores(m_stores);
     // The backup's stores beside the current ones, under temporary names.
     const QString suffix = kRestoreMark + QString::number(QCoreApplication::applicationPid());
-    m_copies = extractBackup(backup, [this, &suffix](const QString &name) {
-        return pathOf(m_stores, name) + suffix;
-    });
+    m_copies = extractBackup(
+        backup, [this, &suffix](const QString &name) { return pathOf(m_stores, name) + suffix; });
     syncFolders(m_stores);
 }
 

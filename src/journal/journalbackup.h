@@ -41,13 +41,13 @@ StorePaths programStores();
 
 // Why a backup cannot be used. Every refusal leaves the stores as they were.
 enum class BackupProblem {
-    NotABackup,  // not a file this program wrote
+    NotABackup, // not a file this program wrote
     NewerFormat, // written by a later version of the program
-    Damaged,     // cut short, checksums differ, or the engine finds faults
-    CannotOpen,  // a copy does not open with the store key
-    LacksTable,  // a copy lacks its table or one of its columns
-    Unsafe,      // a copy holds what the program never makes (triggers, views, virtual
-                 // tables) or values its stores cannot hold
+    Damaged, // cut short, checksums differ, or the engine finds faults
+    CannotOpen, // a copy does not open with the store key
+    LacksTable, // a copy lacks its table or one of its columns
+    Unsafe, // a copy holds what the program never makes (triggers, views, virtual
+            // tables) or values its stores cannot hold
 };
 
 class BackupRefused : public std::runtime_error
@@ -64,9 +64,9 @@ private:
 };
 
 // Writes a backup of both stores to target, from copies made in a temporary folder
-// beside it, through a temporary file renamed into place once complete and on disk: a failed backup leaves nothing under target's
-// name (and an existing file there as it was). Each copy is checked before it goes
-// in. afterStep, when set, runs between the online backup's steps (tests write to
+// beside it, through a temporary file renamed into place once complete and on disk: a failed backup
+// leaves nothing under target's name (and an existing file there as it was). Each copy is checked
+// before it goes in. afterStep, when set, runs between the online backup's steps (tests write to
 // the store there). Throws DbError, or std::runtime_error naming target.
 void writeBackup(const StorePaths &stores, const QString &target,
                  const std::function<void()> &afterStep = {});
@@ -80,7 +80,7 @@ void checkBackup(const QString &backup);
 // Moments of a restore, for tests that stop it there.
 enum class RestoreStep {
     CopiesWritten, // the backup's stores are on disk under temporary names
-    PreviousKept,  // the current stores have their dated copies
+    PreviousKept, // the current stores have their dated copies
     KeywordsPlaced,
     JournalPlaced,
 };

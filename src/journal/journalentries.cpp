@@ -29,8 +29,9 @@ std::vector<JournalRecord> readJournalEntries(const QString &path, const DateRan
     }
     // A foreign row's impossible month or day shows on the nearest real date: it
     // sorts there too (the rows came ordered by the stored numbers).
-    std::stable_sort(entries.begin(), entries.end(),
-                     [](const JournalRecord &a, const JournalRecord &b) { return a.date < b.date; });
+    std::stable_sort(
+        entries.begin(), entries.end(),
+        [](const JournalRecord &a, const JournalRecord &b) { return a.date < b.date; });
     return entries;
 }
 

@@ -63,11 +63,19 @@ QString normalisedText(const QString &text)
 bool isMarkdownSyntax(QChar c)
 {
     switch (c.unicode()) {
-    case '\\': case '`': case '*': case '_': case '[': case ']': case '<': case '>':
-    case '&': case '~': case '|': case '#':
-        return true;
-    default:
-        return false;
+    case '\\':
+    case '`':
+    case '*':
+    case '_':
+    case '[':
+    case ']':
+    case '<':
+    case '>':
+    case '&':
+    case '~':
+    case '|':
+    case '#': return true;
+    default: return false;
     }
 }
 
@@ -107,8 +115,8 @@ QString markdownLine(const QString &line)
     }
     for (qsizetype i = begin; i < end; ++i) {
         const QChar c = line.at(i);
-        const bool opensBlock = i == 0
-            && (c == QLatin1Char('+') || c == QLatin1Char('-') || c == QLatin1Char('='));
+        const bool opensBlock
+            = i == 0 && (c == QLatin1Char('+') || c == QLatin1Char('-') || c == QLatin1Char('='));
         if (isMarkdownSyntax(c) || opensBlock || i == listMarker)
             out += QLatin1Char('\\');
         out += c;
@@ -191,8 +199,9 @@ QString htmlEscaped(const QString &text)
 QString htmlLanguage()
 {
     const QLocale locale;
-    return locale.language() == QLocale::C ? QStringLiteral("en")
-                                           : locale.name().replace(QLatin1Char('_'), QLatin1Char('-'));
+    return locale.language() == QLocale::C
+        ? QStringLiteral("en")
+        : locale.name().replace(QLatin1Char('_'), QLatin1Char('-'));
 }
 
 QString htmlHeader(const ExportOptions &options)
@@ -207,7 +216,8 @@ QString htmlHeader(const ExportOptions &options)
                "<title>%2</title>\n"
                "<style>\n"
                "body { font-family: Georgia, \"Times New Roman\", serif; line-height: 1.5;"
-               " color: #222; background: #fff; max-width: 46em; margin: 2em auto; padding: 0 1em; }\n"
+               " color: #222; background: #fff; max-width: 46em; margin: 2em auto; padding: 0 1em; "
+               "}\n"
                "h1 { font-size: 1.8em; margin: 0 0 1em; padding-bottom: 0.3em;"
                " border-bottom: 1px solid #ccc; }\n"
                "article { margin: 0 0 2em; padding-top: 1em; border-top: 1px solid #e4e4e4; }\n"
@@ -229,10 +239,12 @@ QString htmlEntry(const ExportEntry &entry, const ExportOptions &options)
 {
     const JournalRecord &r = entry.record;
     // The text follows its start tag at once: a line feed there would show.
-    QString out = QStringLiteral("<article>\n<h2 dir=\"auto\">") + htmlEscaped(normalisedText(r.name))
-        + QStringLiteral("</h2>\n<p class=\"date\" dir=\"auto\">") + htmlEscaped(exportDateText(r.date))
-        + QStringLiteral("</p>\n<div class=\"text\" dir=\"auto\">") + htmlEscaped(normalisedText(r.text))
-        + QStringLiteral("</div>\n");
+    QString out = QStringLiteral("<article>\n<h2 dir=\"auto\">")
+        + htmlEscaped(normalisedText(r.name))
+        + QStringLiteral("</h2>\n<p class=\"date\" dir=\"auto\">")
+        + htmlEscaped(exportDateText(r.date))
+        + QStringLiteral("</p>\n<div class=\"text\" dir=\"auto\">")
+        + htmlEscaped(normalisedText(r.text)) + QStringLiteral("</div>\n");
     if (options.includeSymbols) {
         out += QStringLiteral("<section class=\"symbols\">\n<h3>") + kSymbolsHeading
             + QStringLiteral("</h3>\n");
@@ -242,8 +254,8 @@ QString htmlEntry(const ExportEntry &entry, const ExportOptions &options)
             out += QStringLiteral("<dl>\n");
             for (const FoundSymbol &s : entry.symbols)
                 out += QStringLiteral("<dt dir=\"auto\">") + htmlEscaped(normalisedText(s.keyword))
-                    + QStringLiteral("</dt>\n<dd dir=\"auto\">") + htmlEscaped(normalisedText(s.meaning))
-                    + QStringLiteral("</dd>\n");
+                    + QStringLiteral("</dt>\n<dd dir=\"auto\">")
+                    + htmlEscaped(normalisedText(s.meaning)) + QStringLiteral("</dd>\n");
             out += QStringLiteral("</dl>\n");
         }
         out += QStringLiteral("</section>\n");
@@ -301,8 +313,9 @@ public:
         // the target would otherwise be renamed over with the export.
         const data::FileType type = data::fileType(target);
         if (type != data::FileType::Missing && type != data::FileType::Regular)
-            throw ExportError(QStringLiteral("Cannot write %1: it is %2, not a file.")
-                                  .arg(QDir::toNativeSeparators(target), data::fileTypeProblem(type)));
+            throw ExportError(
+                QStringLiteral("Cannot write %1: it is %2, not a file.")
+                    .arg(QDir::toNativeSeparators(target), data::fileTypeProblem(type)));
         // Unbuffered: a failed write reports the system's reason (a full disk says
         // so), which a buffer flushed later loses.
         if (!m_file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
@@ -371,9 +384,8 @@ bool writeTextFormat(TargetFile &file, const std::vector<ExportEntry> &entries,
 // A4 elsewhere.
 QPageSize localePageSize()
 {
-    return QLocale().measurementSystem() == QLocale::ImperialUSSystem
-        ? QPageSize(QPageSize::Letter)
-        : QPageSize(QPageSize::A4);
+    return QLocale().measurementSystem() == QLocale::ImperialUSSystem ? QPageSize(QPageSize::Letter)
+                                                                      : QPageSize(QPageSize::A4);
 }
 
 // firstOfPart: the entry opens a part's first page, where the heading has no space
@@ -395,7 +407,8 @@ void appendPdfEntry(QTextCursor &cursor, const ExportEntry &entry, const ExportO
     } else {
         cursor.insertBlock(heading, name);
     }
-    cursor.insertText(normalisedText(entry.record.name).replace(QLatin1Char('\n'), QLatin1Char(' ')));
+    cursor.insertText(
+        normalisedText(entry.record.name).replace(QLatin1Char('\n'), QLatin1Char(' ')));
 
     QTextBlockFormat dateBlock;
     dateBlock.setBottomMargin(8);
@@ -429,7 +442,8 @@ void appendPdfEntry(QTextCursor &cursor, const ExportEntry &entry, const ExportO
             cursor.insertBlock(item, bold);
             cursor.insertText(normalisedText(s.keyword) + QStringLiteral(": "));
             cursor.setCharFormat(text);
-            cursor.insertText(normalisedText(s.meaning).replace(QLatin1Char('\n'), QChar::LineSeparator));
+            cursor.insertText(
+                normalisedText(s.meaning).replace(QLatin1Char('\n'), QChar::LineSeparator));
         }
     }
 }

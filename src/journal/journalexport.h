@@ -59,10 +59,8 @@ using ExportProgress = std::function<bool(int done, int total)>;
 class ExportError : public std::runtime_error
 {
 public:
-    explicit ExportError(const QString &description)
-        : std::runtime_error(description.toStdString())
-    {
-    }
+    explicit ExportError(const QString &description) : std::runtime_error(description.toStdString())
+    { }
 };
 
 // The entry's date as the user's locale writes it out.
@@ -76,7 +74,6 @@ struct LibraryEntry
     QString meaning;
 };
 std::vector<LibraryEntry> readExportLibrary(const QString &path);
-
 
 // Each record with the library keywords found in its text (the analysis's whole-word,
 // case-ignoring rule), in library order.

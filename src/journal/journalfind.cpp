@@ -66,8 +66,7 @@ QSet<qint64> idsOf(const std::vector<qint64> &ids, const QSet<qint64> &more)
 
 // A save or deletion changes the index in place rather than reading the journal
 // again, as long as the index was current.
-template<typename Change>
-void changeIndex(FindBar &bar, Change change)
+template<typename Change> void changeIndex(FindBar &bar, Change change)
 {
     // A read under way may have begun before the change: read again.
     if (bar.search->reading()) {
@@ -252,8 +251,7 @@ void JournalWindow::markFindHits()
             marks << s;
     }
     const bool shown = bar.mode != FindBar::Mode::Off
-        && m_entry.mode() == EditorBaseline::Mode::Stored
-        && node(entryKey(m_entry.id())).isValid();
+        && m_entry.mode() == EditorBaseline::Mode::Stored && node(entryKey(m_entry.id())).isValid();
     if (shown) {
         QTextDocument *document = rtbJournalText->document();
         const QString text = document->toRawText();

@@ -37,8 +37,7 @@ constexpr std::size_t kStopCheckEvery = 64;
 
 // Whether word occurs in text, both of units T. Eight or sixteen places are tried at
 // once: where the word's first and last units both fit, the rest is compared.
-template<typename T>
-bool occursIn(const T *t, qsizetype n, const T *w, qsizetype m)
+template<typename T> bool occursIn(const T *t, qsizetype n, const T *w, qsizetype m)
 {
     if (m == 0)
         return true;
@@ -98,7 +97,8 @@ class Needle
 {
 public:
     explicit Needle(const QString &word)
-        : m_wide(word), m_fitsBytes(fitsBytes(word)), m_narrow(m_fitsBytes ? word.toLatin1() : QByteArray())
+        : m_wide(word), m_fitsBytes(fitsBytes(word)),
+          m_narrow(m_fitsBytes ? word.toLatin1() : QByteArray())
     { }
 
     bool foundIn(const QByteArray &narrow, const QString &wide) const
@@ -179,10 +179,10 @@ std::vector<keywords::TextRange> searchHits(QStringView text, const QStringList 
         for (qsizetype p = folded.indexOf(word); p >= 0; p = folded.indexOf(word, p + 1))
             hits.push_back({int(p), int(word.size())});
     }
-    std::sort(hits.begin(), hits.end(), [](const keywords::TextRange &a,
-                                           const keywords::TextRange &b) {
-        return a.start < b.start || (a.start == b.start && a.length > b.length);
-    });
+    std::sort(hits.begin(), hits.end(),
+              [](const keywords::TextRange &a, const keywords::TextRange &b) {
+                  return a.start < b.start || (a.start == b.start && a.length > b.length);
+              });
     std::vector<keywords::TextRange> merged;
     for (const keywords::TextRange &h : hits) {
         if (!merged.empty() && h.start <= merged.back().end()) {
@@ -313,7 +313,7 @@ std::vector<qint64> SearchIndex::find(const QStringList &words, const std::vecto
 struct JournalSearch::Shared
 {
     // The ticket of the latest search; a search with an older one stops.
-    std::atomic<quint64> latest{0};
+    std::atomic<quint64> latest {0};
     QMutex mutex;
     // Results for the index with this ticket.
     quint64 indexTicket = 0;
@@ -385,8 +385,8 @@ SearchResult JournalSearch::run(const std::shared_ptr<Shared> &shared,
             }
         }
     }
-    auto ids = std::make_shared<const std::vector<qint64>>(
-        index->find(result.words, base.get(), stop));
+    auto ids
+        = std::make_shared<const std::vector<qint64>>(index->find(result.words, base.get(), stop));
     if (stop && stop())
         return result; // abandoned: ids stay empty
     result.ids = ids;

@@ -62,8 +62,7 @@ public:
     // The ids (ascending) of the entries holding every word; every id when there are no
     // words. With within (ids ascending), only those entries are looked at. stop, asked
     // now and then, abandons the search (the result is then incomplete).
-    std::vector<qint64> find(const QStringList &words,
-                             const std::vector<qint64> *within = nullptr,
+    std::vector<qint64> find(const QStringList &words, const std::vector<qint64> *within = nullptr,
                              const std::function<bool()> &stop = {}) const;
 
 private:

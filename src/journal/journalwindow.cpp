@@ -180,16 +180,18 @@ void JournalWindow::buildJournalMenu()
     };
     mnuFind = add("mnuFind", QStringLiteral("&Find in Journal"),
                   QKeySequence(QStringLiteral("Ctrl+Shift+F")), &JournalWindow::mnuFind_Click);
-    mnuSymbols = add("mnuSymbols", QStringLiteral("Dream &Symbols..."),
-                     QKeySequence(QStringLiteral("Ctrl+Shift+Y")), &JournalWindow::mnuSymbols_Click);
+    mnuSymbols
+        = add("mnuSymbols", QStringLiteral("Dream &Symbols..."),
+              QKeySequence(QStringLiteral("Ctrl+Shift+Y")), &JournalWindow::mnuSymbols_Click);
     mnuExport = add("mnuExport", QStringLiteral("&Export Journal..."),
                     QKeySequence(QStringLiteral("Ctrl+Shift+E")), &JournalWindow::mnuExport_Click);
     mnuJournalSep = mnuJournal->addSeparator();
     mnuJournalSep->setObjectName(QStringLiteral("mnuJournalSep"));
     mnuBackup = add("mnuBackup", QStringLiteral("&Back Up Journal..."),
                     QKeySequence(QStringLiteral("Ctrl+Shift+B")), &JournalWindow::mnuBackup_Click);
-    mnuRestore = add("mnuRestore", QStringLiteral("&Restore Journal..."),
-                     QKeySequence(QStringLiteral("Ctrl+Shift+R")), &JournalWindow::mnuRestore_Click);
+    mnuRestore
+        = add("mnuRestore", QStringLiteral("&Restore Journal..."),
+              QKeySequence(QStringLiteral("Ctrl+Shift+R")), &JournalWindow::mnuRestore_Click);
 }
 
 void JournalWindow::buildControls()

@@ -121,11 +121,10 @@ public:
             if (a.last != b.last)
                 return a.last < b.last;
             break;
-        default:
-            break;
+        default: break;
         }
-        int byName = QString::localeAwareCompare(a.keyword.toCaseFolded(),
-                                                 b.keyword.toCaseFolded());
+        int byName
+            = QString::localeAwareCompare(a.keyword.toCaseFolded(), b.keyword.toCaseFolded());
         if (byName == 0)
             byName = a.keyword.compare(b.keyword);
         return turned ? byName > 0 : byName < 0;
@@ -240,8 +239,8 @@ void SymbolsWindow::buildControls()
     m_listStack->addWidget(lvSymbols);
     m_listStack->addWidget(lblNote);
 
-    lblHint = new QLabel(QStringLiteral("Double-click a symbol to show its entries in the journal."),
-                         this);
+    lblHint = new QLabel(
+        QStringLiteral("Double-click a symbol to show its entries in the journal."), this);
     lblHint->setObjectName(QStringLiteral("lblHint"));
     lblHint->setWordWrap(true);
 
@@ -353,7 +352,8 @@ void SymbolsWindow::count()
             auto tally = std::make_shared<journal::SymbolTally>(journal::countJournalSymbols(
                 journalPath, libraryPath, range, cancel.get(), [&](int done, int total) {
                     QMetaObject::invokeMethod(
-                        this, [this, generation, done, total] { onProgress(generation, done, total); },
+                        this,
+                        [this, generation, done, total] { onProgress(generation, done, total); },
                         Qt::QueuedConnection);
                 }));
             QMetaObject::invokeMethod(
@@ -426,8 +426,7 @@ void SymbolsWindow::onProgress(int generation, int done, int total)
     prgCount->setValue(done);
 }
 
-void SymbolsWindow::onFinished(int generation,
-                               const std::shared_ptr<journal::SymbolTally> &tally)
+void SymbolsWindow::onFinished(int generation, const std::shared_ptr<journal::SymbolTally> &tally)
 {
     if (generation != m_generation)
         return;
@@ -479,10 +478,10 @@ void SymbolsWindow::showList(const journal::SymbolTally &tally)
         lblStatus->clear();
     } else if (m_symbols.empty()) {
         showNote(QStringLiteral("No keyword of the library appears in these entries."));
-        lblStatus->setText(tally.entriesCounted == 1
-                               ? QStringLiteral("1 entry counted.")
-                               : QStringLiteral("%1 entries counted.")
-                                     .arg(locale.toString(tally.entriesCounted)));
+        lblStatus->setText(
+            tally.entriesCounted == 1
+                ? QStringLiteral("1 entry counted.")
+                : QStringLiteral("%1 entries counted.").arg(locale.toString(tally.entriesCounted)));
     } else {
         lvSymbols->setSortingEnabled(false);
         QList<QTreeWidgetItem *> items;

@@ -101,7 +101,8 @@ UpdateFile::UpdateFile(const QString &path) : m_path(path)
                                "another password (%1).")
                     .arg(e.message()));
         if (e.problem() == data::ForeignStoreError::Problem::Damaged)
-            throw UpdateFileError(QStringLiteral("Its keywords cannot be read (%1).").arg(e.message()));
+            throw UpdateFileError(
+                QStringLiteral("Its keywords cannot be read (%1).").arg(e.message()));
         throw UpdateFileError(e.message());
     }
 

@@ -8,7 +8,7 @@ int ConsonantValues(QChar c)
     static constexpr int kValues[26] = {
         0, 2, 3, 4, 0, 6, 7, 8, 0, // A B C D E F G H I
         1, 2, 3, 4, 5, 0, 7, 8, 9, // J K L M N O P Q R
-        1, 2, 0, 4, 5, 6, 7, 8,    // S T U V W X Y Z
+        1, 2, 0, 4, 5, 6, 7, 8, // S T U V W X Y Z
     };
     const char16_t u = c.unicode();
     if (u < u'A' || u > u'Z')
@@ -69,21 +69,25 @@ QString InnerDreamsText(int n)
     case 1:
         return QStringLiteral(
             "Great feeling of importance is what you love. You want to be known for your courage, "
-            "your daring and ideas that are truly your own, a pioneer in whatever field you choose. "
-            "People may first take you for aggressive and very sure of yourself, yet you are simply "
+            "your daring and ideas that are truly your own, a pioneer in whatever field you "
+            "choose. "
+            "People may first take you for aggressive and very sure of yourself, yet you are "
+            "simply "
             "confident and will not be pushed around. Dynamic and in control, you are comfortable "
             "with who you are.");
     case 2:
         return QStringLiteral(
             "You dream about having close relationships with your friends and other people nearby. "
-            "You are a good peacemaker, quiet and charming in a silent way, and people find you easy "
+            "You are a good peacemaker, quiet and charming in a silent way, and people find you "
+            "easy "
             "to get along with. You prefer to stay out of the limelight and let others shine. "
             "Patient and a good listener, you have a gift for making the people around you feel "
             "wanted.");
     case 3:
         return QStringLiteral(
             "All forms of art are you dream roles. You could excel in writing, acting, painting or "
-            "music, and you long to express your inner feelings more freely and to enjoy life more. "
+            "music, and you long to express your inner feelings more freely and to enjoy life "
+            "more. "
             "Charming and witty, you are the life of the crowd, glamorous, happy and liked by "
             "people wherever you go. Full of life and a true optimist, you want to be admired and "
             "appreciated.");
@@ -142,18 +146,15 @@ QString InnerDreamsText(int n)
             "simple at heart, you are responsible and efficient in all you take on. With a little "
             "perseverance and focus you can succeed at almost anything, for you are a true leader "
             "and a natural motivator.");
-    default:
-        return QString();
+    default: return QString();
     }
 }
 
 QString BuildInnerDreamsReport(int n)
 {
     static const QString kBreak = QStringLiteral("\r\n\r\n");
-    return kInnerDreamsPrefix + QString::number(n) + kBreak
-        + kInnerDreamsExplanation + kBreak
-        + InnerDreamsText(n) + kBreak
-        + kBreak;
+    return kInnerDreamsPrefix + QString::number(n) + kBreak + kInnerDreamsExplanation + kBreak
+        + InnerDreamsText(n) + kBreak + kBreak;
 }
 
 QStringList BirthMonthNames()

@@ -2,10 +2,10 @@
 
 #include "innerdreams.h"
 
-#include "shell/shell.h"
 #include "platform/guard.h"
 #include "platform/platform.h"
 #include "platform/twips.h"
+#include "shell/shell.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -139,7 +139,8 @@ InnerDreamsNumberWindow::InnerDreamsNumberWindow(QWidget *parent)
     cmdNext->setObjectName(QStringLiteral("cmdNext"));
     cmdNext->setMinimumWidth(twipsToPx(1215));
     cmdNext->setAutoDefault(true);
-    connect(cmdNext, &QPushButton::clicked, this, [this] { guarded(this, [this] { cmdNext_Click(); }); });
+    connect(cmdNext, &QPushButton::clicked, this,
+            [this] { guarded(this, [this] { cmdNext_Click(); }); });
 
     auto *bottom = new QHBoxLayout;
     bottom->addWidget(fraBirthDay);
@@ -173,10 +174,12 @@ void InnerDreamsNumberWindow::buildMenus()
     mnuFile->setObjectName(QStringLiteral("mnuFile"));
     mnuNext = mnuFile->addAction(QStringLiteral("&Next"));
     mnuNext->setObjectName(QStringLiteral("mnuNext"));
-    connect(mnuNext, &QAction::triggered, this, [this] { guarded(this, [this] { cmdNext_Click(); }); });
+    connect(mnuNext, &QAction::triggered, this,
+            [this] { guarded(this, [this] { cmdNext_Click(); }); });
     mnuExit = mnuFile->addAction(QStringLiteral("E&xit"));
     mnuExit->setObjectName(QStringLiteral("mnuExit"));
-    connect(mnuExit, &QAction::triggered, this, [this] { ignoringErrors([this] { mnuExit_Click(); }); });
+    connect(mnuExit, &QAction::triggered, this,
+            [this] { ignoringErrors([this] { mnuExit_Click(); }); });
 
     const HelpMenu help = addHelpMenu(menuBar, this, QStringLiteral("&Check for Software Update"));
     mnuHelp = help.mnuHelp;
@@ -218,7 +221,8 @@ bool InnerDreamsNumberWindow::eventFilter(QObject *watched, QEvent *event)
         && (watched == txtFirstName || watched == txtMiddleName || watched == txtLastName)) {
         auto *key = static_cast<QKeyEvent *>(event);
         const QString text = key->text();
-        const bool shortcut = key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+        const bool shortcut
+            = key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
         if (!shortcut && text.size() == 1 && text.at(0) >= u'a' && text.at(0) <= u'z') {
             static_cast<QLineEdit *>(watched)->insert(text.toUpper());
             return true;
@@ -255,8 +259,8 @@ bool InnerDreamsNumberWindow::ValidateInput()
         return false;
     }
 
-    const QString problem = BirthDateProblem(cboMonth->currentText(), cboDate->currentText().toInt(),
-                                             cboYear->currentText().toInt());
+    const QString problem = BirthDateProblem(
+        cboMonth->currentText(), cboDate->currentText().toInt(), cboYear->currentText().toInt());
     if (!problem.isEmpty()) {
         showInfo(this, problem);
         return false;
@@ -376,11 +380,8 @@ bool InnerDreamsResultWindow::eventFilter(QObject *watched, QEvent *event)
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonRelease:
         case QEvent::MouseButtonDblClick:
-        case QEvent::MouseMove:
-            emptyClipboard();
-            break;
-        default:
-            break;
+        case QEvent::MouseMove: emptyClipboard(); break;
+        default: break;
         }
     }
     return ProgramWindow::eventFilter(watched, event);

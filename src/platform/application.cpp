@@ -4,10 +4,8 @@
 
 namespace lune {
 
-Application::Application(int &argc, char **argv)
-    : QApplication(argc, argv)
-{
-}
+Application::Application(int &argc, char **argv) : QApplication(argc, argv)
+{ }
 
 bool Application::notify(QObject *receiver, QEvent *event)
 {

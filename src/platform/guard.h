@@ -15,8 +15,7 @@ namespace lune {
 // Shows description in an error box captioned with the application title.
 void reportError(QWidget *parent, const QString &description);
 
-template<typename F>
-bool guarded(QWidget *parent, F &&step) noexcept
+template<typename F> bool guarded(QWidget *parent, F &&step) noexcept
 {
     try {
         std::forward<F>(step)();
@@ -29,8 +28,7 @@ bool guarded(QWidget *parent, F &&step) noexcept
     return false;
 }
 
-template<typename F>
-bool ignoringErrors(F &&step) noexcept
+template<typename F> bool ignoringErrors(F &&step) noexcept
 {
     try {
         std::forward<F>(step)();

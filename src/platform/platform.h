@@ -43,7 +43,8 @@ public:
 
     // Modal message box; the program always passes kAppTitle as the caption.
     virtual MsgAnswer message(QWidget *parent, const QString &caption, const QString &text,
-                              MsgIcon icon, MsgButtons buttons) = 0;
+                              MsgIcon icon, MsgButtons buttons)
+        = 0;
     // Opens an address in the desktop's default browser; never reports failure.
     virtual void openAddress(const QString &address) = 0;
     // The outside web-search component: searches the web for text, related to site.
@@ -56,16 +57,16 @@ public:
     // True when another instance of the program runs for this user.
     virtual bool previousInstanceRunning() = 0;
     // Empty text when the user cancels.
-    virtual QString openFileName(QWidget *parent, const QString &caption,
-                                 const QString &filter) = 0;
+    virtual QString openFileName(QWidget *parent, const QString &caption, const QString &filter)
+        = 0;
     // Existing files, several at once; empty when the user cancels (the default).
     virtual QStringList openFileNames(QWidget *parent, const QString &caption,
                                       const QString &filter);
     // Where to write a new file: the chosen path (the dialog asks before an existing
     // file is replaced), or empty text when the user cancels (the default). suggested
     // is the path offered at first.
-    virtual QString saveFileName(QWidget *parent, const QString &caption,
-                                 const QString &suggested, const QString &filter);
+    virtual QString saveFileName(QWidget *parent, const QString &caption, const QString &suggested,
+                                 const QString &filter);
     // The printer dialog: true when the user confirms; dialog.printer() then holds the
     // choice. The default answers as a cancelled dialog.
     virtual bool printerDialog(QWidget *parent, PrinterDialog &dialog);

@@ -193,7 +193,9 @@ int openLockFile(const QString &path)
         fd = ::open(native.constData(), O_RDONLY | flags);
     if (fd < 0)
         return -1;
-    struct stat st {};
+    struct stat st
+    {
+    };
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
         ::close(fd);
         return -1;
@@ -233,7 +235,8 @@ bool QtPlatform::previousInstanceRunning()
         }
     }
     if (m_lockFds.empty())
-        message(nullptr, kAppTitle, kInstanceCheckFailedNotice, MsgIcon::Information, MsgButtons::Ok);
+        message(nullptr, kAppTitle, kInstanceCheckFailedNotice, MsgIcon::Information,
+                MsgButtons::Ok);
     return false;
 }
 
@@ -249,8 +252,8 @@ QStringList QtPlatform::openFileNames(QWidget *parent, const QString &caption,
     return QFileDialog::getOpenFileNames(parent, caption, QString(), filter);
 }
 
-QString QtPlatform::saveFileName(QWidget *parent, const QString &caption,
-                                 const QString &suggested, const QString &filter)
+QString QtPlatform::saveFileName(QWidget *parent, const QString &caption, const QString &suggested,
+                                 const QString &filter)
 {
     return QFileDialog::getSaveFileName(parent, caption, suggested, filter);
 }

@@ -11,8 +11,8 @@ class QObject;
 
 namespace lune {
 
-inline const QString kInstanceCheckFailedNotice = QStringLiteral(
-    "Lune Dream could not check whether it is already running. Starting anyway.");
+inline const QString kInstanceCheckFailedNotice
+    = QStringLiteral("Lune Dream could not check whether it is already running. Starting anyway.");
 
 // The real desktop behind the seam.
 class QtPlatform : public Platform
@@ -35,8 +35,7 @@ public:
     // process; later calls repeat its answer. When no lock can be had at all,
     // tells the user once and answers false: better two windows than none.
     bool previousInstanceRunning() override;
-    QString openFileName(QWidget *parent, const QString &caption,
-                         const QString &filter) override;
+    QString openFileName(QWidget *parent, const QString &caption, const QString &filter) override;
     QStringList openFileNames(QWidget *parent, const QString &caption,
                               const QString &filter) override;
     QString saveFileName(QWidget *parent, const QString &caption, const QString &suggested,

@@ -13,8 +13,7 @@
 
 namespace lune {
 
-AboutBox::AboutBox(QWidget *parent)
-    : QDialog(parent)
+AboutBox::AboutBox(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("frmAbout"));
     setWindowTitle(kSuiteTitle);
@@ -32,11 +31,12 @@ AboutBox::AboutBox(QWidget *parent)
     big.setBold(true);
     Label2->setFont(big);
 
-    Label1 = new QLabel(QStringLiteral(
-                            "Dreams are full of symbols and themes. Once you understand the meaning of "
-                            "symbols, you can accurately give a meaning to your dream. Lune Dream comprises "
-                            "of the Dream Interpretation software and the Dream Dictionary for your reference."),
-                        this);
+    Label1 = new QLabel(
+        QStringLiteral(
+            "Dreams are full of symbols and themes. Once you understand the meaning of "
+            "symbols, you can accurately give a meaning to your dream. Lune Dream comprises "
+            "of the Dream Interpretation software and the Dream Dictionary for your reference."),
+        this);
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setWordWrap(true);
 
@@ -45,12 +45,14 @@ AboutBox::AboutBox(QWidget *parent)
     Line1->setFrameShape(QFrame::HLine);
     Line1->setFrameShadow(QFrame::Sunken);
 
-    lblHomePage = new QLabel(QStringLiteral("Click here to visit us online: <a href=\"home\">%1</a>")
-                                 .arg(HomePageAddress().toHtmlEscaped()),
-                             this);
+    lblHomePage
+        = new QLabel(QStringLiteral("Click here to visit us online: <a href=\"home\">%1</a>")
+                         .arg(HomePageAddress().toHtmlEscaped()),
+                     this);
     lblHomePage->setObjectName(QStringLiteral("lblHomePage"));
     lblHomePage->setTextFormat(Qt::RichText);
-    lblHomePage->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+    lblHomePage->setTextInteractionFlags(Qt::LinksAccessibleByMouse
+                                         | Qt::LinksAccessibleByKeyboard);
     lblHomePage->setCursor(Qt::PointingHandCursor);
     connect(lblHomePage, &QLabel::linkActivated, this,
             [] { ignoringErrors([] { OpenHomePage(); }); });

@@ -11,8 +11,8 @@ ModuleEntry loadPrivateModule(const QString &name, const char *entry,
                               const std::function<bool(ModuleEntry)> &accept, QString *why)
 {
     const QString here = QCoreApplication::applicationDirPath();
-    const QStringList places = {here, here + QStringLiteral("/../bin"),
-                                here + QStringLiteral("/" LUNE_PRIVATE_LIBS)};
+    const QStringList places
+        = {here, here + QStringLiteral("/../bin"), here + QStringLiteral("/" LUNE_PRIVATE_LIBS)};
     QStringList problems;
     for (const QString &place : places) {
         QLibrary library(QDir(place).filePath(name));
@@ -23,8 +23,8 @@ ModuleEntry loadPrivateModule(const QString &name, const char *entry,
         const auto function = reinterpret_cast<ModuleEntry>(library.resolve(entry));
         if (function && accept(function))
             return function; // the library is never unloaded
-        problems << QStringLiteral("%1: not the library this program needs")
-                        .arg(library.fileName());
+        problems
+            << QStringLiteral("%1: not the library this program needs").arg(library.fileName());
         library.unload();
     }
     if (why)

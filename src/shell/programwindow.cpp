@@ -81,8 +81,7 @@ void setWelcomePanelVisible(bool visible)
         g_host->setWelcomeVisible(visible);
 }
 
-ProgramWindow::ProgramWindow(const QString &name, QWidget *parent)
-    : QWidget(parent)
+ProgramWindow::ProgramWindow(const QString &name, QWidget *parent) : QWidget(parent)
 {
     setObjectName(name);
 }

@@ -52,9 +52,9 @@ public:
 
 protected:
     // The window's load step: runs once, when the window is loaded.
-    virtual void onLoad() {}
+    virtual void onLoad() { }
     // The window's unload handler.
-    virtual void onUnload() {}
+    virtual void onUnload() { }
     void closeEvent(QCloseEvent *event) override;
 
 private:
@@ -74,8 +74,7 @@ public:
     // where it becomes visible) when it is not loaded yet.
     // A name already held by a window of another type is refused (std::logic_error):
     // the loaded window stays as it is.
-    template<typename W>
-    static W *instance(const QString &name)
+    template<typename W> static W *instance(const QString &name)
     {
         if (ProgramWindow *loaded = find(name)) {
             if (auto *w = dynamic_cast<W *>(loaded))

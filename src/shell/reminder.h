@@ -11,7 +11,7 @@ inline const QString kReminderSettingKey = QStringLiteral("LastUpdateReminder");
 
 enum class ReminderDecision {
     StoreToday, // first start (or an unreadable value): remember today, ask nothing
-    Ask,        // ask the question, then remember today whatever the answer
+    Ask, // ask the question, then remember today whatever the answer
     Nothing,
 };
 

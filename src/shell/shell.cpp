@@ -60,16 +60,16 @@ void RemindOfUpdate(QWidget *parent)
     const QDate today = p.today();
     const auto stored = readReminderDate(p.setting(kReminderSettingKey));
     switch (decideReminder(stored, today)) {
-    case ReminderDecision::Nothing:
-        return;
+    case ReminderDecision::Nothing: return;
     case ReminderDecision::StoreToday:
         p.setSetting(kReminderSettingKey, reminderValue(today));
         return;
     case ReminderDecision::Ask: {
-        const bool yes = askYesNo(parent,
-                                   QStringLiteral("There maybe an update to this software available\r"
-                                                  "Do you want to check for an update?"),
-                                   MsgIcon::Information);
+        const bool yes
+            = askYesNo(parent,
+                       QStringLiteral("There maybe an update to this software available\r"
+                                      "Do you want to check for an update?"),
+                       MsgIcon::Information);
         p.setSetting(kReminderSettingKey, reminderValue(today));
         if (yes)
             OpenDownloadPage();
@@ -87,19 +87,22 @@ void ShowAboutBox(QWidget *parent)
 HelpMenu addHelpMenu(QMenuBar *bar, QWidget *owner, const QString &updateCaption)
 {
     // Errors in these handlers are ignored.
-    HelpMenu m{};
+    HelpMenu m {};
     m.mnuHelp = bar->addMenu(QStringLiteral("&Help"));
     m.mnuHelp->setObjectName(QStringLiteral("mnuHelp"));
     m.mnuOnline = m.mnuHelp->addAction(QStringLiteral("&Online Help"));
     m.mnuOnline->setObjectName(QStringLiteral("mnuOnline"));
-    QObject::connect(m.mnuOnline, &QAction::triggered, owner, [] { ignoringErrors([] { OpenHelpPage(); }); });
+    QObject::connect(m.mnuOnline, &QAction::triggered, owner,
+                     [] { ignoringErrors([] { OpenHelpPage(); }); });
     m.mnuVisit = m.mnuHelp->addAction(QStringLiteral("&Visit Us Online"));
     m.mnuVisit->setObjectName(QStringLiteral("mnuVisit"));
-    QObject::connect(m.mnuVisit, &QAction::triggered, owner, [] { ignoringErrors([] { OpenHomePage(); }); });
+    QObject::connect(m.mnuVisit, &QAction::triggered, owner,
+                     [] { ignoringErrors([] { OpenHomePage(); }); });
     m.mnuHelp->addSeparator()->setObjectName(QStringLiteral("mnuSep1"));
     m.mnuUpdate = m.mnuHelp->addAction(updateCaption);
     m.mnuUpdate->setObjectName(QStringLiteral("mnuUpdate"));
-    QObject::connect(m.mnuUpdate, &QAction::triggered, owner, [] { ignoringErrors([] { OpenDownloadPage(); }); });
+    QObject::connect(m.mnuUpdate, &QAction::triggered, owner,
+                     [] { ignoringErrors([] { OpenDownloadPage(); }); });
     m.mnuHelp->addSeparator()->setObjectName(QStringLiteral("mnuSep2"));
     m.mnuAbout = m.mnuHelp->addAction(QStringLiteral("&About Software"));
     m.mnuAbout->setObjectName(QStringLiteral("mnuAbout"));

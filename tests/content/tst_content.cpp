@@ -10,9 +10,9 @@
 #include <QFile>
 #include <QHash>
 #include <QMap>
-#include <QSet>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <QtTest>
@@ -25,14 +25,16 @@ const QString kDictionary = QStringLiteral("dream.tsv");
 const QString kLibrary = QStringLiteral("keywords.tsv");
 const QString kSample = QStringLiteral("sample-update.tsv");
 
-struct Row {
+struct Row
+{
     QString first;
     QString second;
     int line = 0;
 };
 
 // What one source holds: its two field names and how long each may be.
-struct Format {
+struct Format
+{
     QString file;
     QString firstName;
     int firstMax;
@@ -40,7 +42,7 @@ struct Format {
     int secondMax;
 };
 
-const std::vector<Format>& formats()
+const std::vector<Format> &formats()
 {
     static const std::vector<Format> all = {
         {kDictionary, QStringLiteral("Key"), 60, QStringLiteral("Link"), 600},
@@ -50,12 +52,16 @@ const std::vector<Format>& formats()
     return all;
 }
 
-struct Source {
+struct Source
+{
     QString path;
-    std::vector<Row> rows;  // every line that split into two fields
+    std::vector<Row> rows; // every line that split into two fields
     QStringList problems;
 
-    QString at(int line) const { return QStringLiteral("%1:%2").arg(QDir::toNativeSeparators(path)).arg(line); }
+    QString at(int line) const
+    {
+        return QStringLiteral("%1:%2").arg(QDir::toNativeSeparators(path)).arg(line);
+    }
 };
 
 bool overridden()
@@ -72,18 +78,21 @@ QString contentDir()
 
 // Tabs and line breaks would split a field when the sources are read or exported;
 // the Unicode line and paragraph separators count as line breaks too.
-bool hasBreakOrControl(const QString& text)
+bool hasBreakOrControl(const QString &text)
 {
     for (const QChar c : text) {
-        if (c.category() == QChar::Other_Control || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
+        if (c.category() == QChar::Other_Control || c == QChar::LineSeparator
+            || c == QChar::ParagraphSeparator)
             return true;
     }
     return false;
 }
 
-void checkField(Source& source, int line, const QString& name, const QString& value, int max)
+void checkField(Source &source, int line, const QString &name, const QString &value, int max)
 {
-    const auto problem = [&](const QString& what) { source.problems << source.at(line) + QStringLiteral(": ") + what; };
+    const auto problem = [&](const QString &what) {
+        source.problems << source.at(line) + QStringLiteral(": ") + what;
+    };
     if (value.isEmpty()) {
         problem(QStringLiteral("%1 is empty").arg(name));
         return;
@@ -91,7 +100,10 @@ void checkField(Source& source, int line, const QString& name, const QString& va
     if (value.trimmed() != value)
         problem(QStringLiteral("%1 has leading or trailing blanks").arg(name));
     if (value.size() > max)
-        problem(QStringLiteral("%1 is %2 characters long (at most %3)").arg(name).arg(value.size()).arg(max));
+        problem(QStringLiteral("%1 is %2 characters long (at most %3)")
+                    .arg(name)
+                    .arg(value.size())
+                    .arg(max));
     if (hasBreakOrControl(value))
         problem(QStringLiteral("%1 holds a line break or control character").arg(name));
     if (value.contains(QLatin1Char('"')))
@@ -100,7 +112,7 @@ void checkField(Source& source, int line, const QString& name, const QString& va
 
 // Reads a source strictly: UTF-8 without byte-order mark, LF line ends, a final
 // LF, no blank lines, exactly one tab a line. Lines come from lunestore's reader.
-Source readSource(const Format& format)
+Source readSource(const Format &format)
 {
     Source source;
     source.path = QDir(contentDir()).filePath(format.file);
@@ -116,11 +128,14 @@ Source readSource(const Format& format)
     if (text.byteOrderMark)
         source.problems << source.at(1) + QStringLiteral(": starts with a byte-order mark");
     if (!text.lines.empty() && !text.finalLineFeed)
-        source.problems << source.at(text.lines.back().number) + QStringLiteral(": the last line has no line feed");
+        source.problems << source.at(text.lines.back().number)
+                + QStringLiteral(": the last line has no line feed");
 
-    for (const lune::storetool::SourceLine& line : text.lines) {
+    for (const lune::storetool::SourceLine &line : text.lines) {
         const int number = line.number;
-        const auto problem = [&](const QString& what) { source.problems << source.at(number) + QStringLiteral(": ") + what; };
+        const auto problem = [&](const QString &what) {
+            source.problems << source.at(number) + QStringLiteral(": ") + what;
+        };
         if (line.raw.endsWith('\r'))
             problem(QStringLiteral("CR LF line end; the sources use LF only"));
         if (line.invalidUtf8) {
@@ -132,7 +147,8 @@ Source readSource(const Format& format)
             continue;
         }
         if (line.fields.size() != 2) {
-            problem(QStringLiteral("expected exactly one tab, found %1").arg(line.fields.size() - 1));
+            problem(
+                QStringLiteral("expected exactly one tab, found %1").arg(line.fields.size() - 1));
             continue;
         }
         checkField(source, number, format.firstName, line.fields[0], format.firstMax);
@@ -142,7 +158,7 @@ Source readSource(const Format& format)
     return source;
 }
 
-QString report(const QStringList& problems)
+QString report(const QStringList &problems)
 {
     const int shown = 25;
     QStringList lines = problems.mid(0, shown);
@@ -153,14 +169,14 @@ QString report(const QStringList& problems)
 
 // The words of a text without case, spacing or punctuation: two meanings that
 // differ only in those would read as the same text in the program.
-QString wording(const QString& text)
+QString wording(const QString &text)
 {
     static const QRegularExpression nonWord(QStringLiteral("[^\\w']+"));
     return text.toCaseFolded().split(nonWord, Qt::SkipEmptyParts).join(QLatin1Char(' '));
 }
 
 // The decoded value of parameter name in link's query, or a null string.
-QString queryValue(const QString& link, const QString& name)
+QString queryValue(const QString &link, const QString &name)
 {
     const int start = link.indexOf(QLatin1Char('?'));
     if (start < 0)
@@ -169,7 +185,7 @@ QString queryValue(const QString& link, const QString& name)
     if (end < 0)
         end = link.size();
     const QStringList items = link.mid(start + 1, end - start - 1).split(QLatin1Char('&'));
-    for (const QString& item : items) {
+    for (const QString &item : items) {
         const int eq = item.indexOf(QLatin1Char('='));
         if (eq < 0 || item.left(eq) != name)
             continue;
@@ -189,28 +205,28 @@ class TestContent : public QObject
 private:
     QMap<QString, Source> sources;
 
-    const Source& source(const QString& file) const { return sources.find(file).value(); }
+    const Source &source(const QString &file) const { return sources.find(file).value(); }
 
 private slots:
     void initTestCase()
     {
         QVERIFY2(!qEnvironmentVariableIsEmpty("LUNE_TEST_SOURCE_DIR"),
                  "LUNE_TEST_SOURCE_DIR is not set; run the test through ctest");
-        for (const Format& format : formats())
+        for (const Format &format : formats())
             sources.insert(format.file, readSource(format));
     }
 
     void sourceFormat_data()
     {
         QTest::addColumn<QString>("file");
-        for (const Format& format : formats())
+        for (const Format &format : formats())
             QTest::newRow(qPrintable(format.file)) << format.file;
     }
 
     void sourceFormat()
     {
         QFETCH(QString, file);
-        const Source& src = source(file);
+        const Source &src = source(file);
         QVERIFY2(src.problems.isEmpty(), qPrintable(report(src.problems)));
         QVERIFY2(!src.rows.empty(), qPrintable(src.path + QStringLiteral(": no rows")));
     }
@@ -225,13 +241,16 @@ private slots:
     void uniqueIgnoringCase()
     {
         QFETCH(QString, file);
-        const Source& src = source(file);
+        const Source &src = source(file);
         QHash<QString, int> seen;
         QStringList problems;
-        for (const Row& row : src.rows) {
+        for (const Row &row : src.rows) {
             const QString folded = row.first.toCaseFolded();
             if (seen.contains(folded))
-                problems << src.at(row.line) + QStringLiteral(": \"%1\" is already on line %2").arg(row.first).arg(seen.value(folded));
+                problems << src.at(row.line)
+                        + QStringLiteral(": \"%1\" is already on line %2")
+                              .arg(row.first)
+                              .arg(seen.value(folded));
             else
                 seen.insert(folded, row.line);
         }
@@ -240,14 +259,16 @@ private slots:
 
     void dictionaryInAlphabeticalOrder()
     {
-        const Source& src = source(kDictionary);
+        const Source &src = source(kDictionary);
         QStringList problems;
         for (std::size_t i = 1; i < src.rows.size(); ++i) {
-            const Row& before = src.rows[i - 1];
-            const Row& row = src.rows[i];
+            const Row &before = src.rows[i - 1];
+            const Row &row = src.rows[i];
             if (QString::compare(before.first, row.first, Qt::CaseInsensitive) > 0)
                 problems << src.at(row.line)
-                                + QStringLiteral(": \"%1\" belongs before \"%2\" (line %3)").arg(row.first, before.first).arg(before.line);
+                        + QStringLiteral(": \"%1\" belongs before \"%2\" (line %3)")
+                              .arg(row.first, before.first)
+                              .arg(before.line);
         }
         QVERIFY2(problems.isEmpty(), qPrintable(report(problems)));
     }
@@ -255,13 +276,14 @@ private slots:
     void libraryKeywordsAreDictionaryKeys()
     {
         QSet<QString> keys;
-        for (const Row& row : source(kDictionary).rows)
+        for (const Row &row : source(kDictionary).rows)
             keys.insert(row.first.toCaseFolded());
-        const Source& library = source(kLibrary);
+        const Source &library = source(kLibrary);
         QStringList problems;
-        for (const Row& row : library.rows) {
+        for (const Row &row : library.rows) {
             if (!keys.contains(row.first.toCaseFolded()))
-                problems << library.at(row.line) + QStringLiteral(": \"%1\" is not a key of %2").arg(row.first, kDictionary);
+                problems << library.at(row.line)
+                        + QStringLiteral(": \"%1\" is not a key of %2").arg(row.first, kDictionary);
         }
         QVERIFY2(problems.isEmpty(), qPrintable(report(problems)));
     }
@@ -269,12 +291,14 @@ private slots:
     // Every link opens the same search service's results for "<key> dream meaning".
     void linksAreSearchPages()
     {
-        const Source& dictionary = source(kDictionary);
+        const Source &dictionary = source(kDictionary);
         QVERIFY(!dictionary.rows.empty());
         const QUrl first(dictionary.rows.front().second, QUrl::StrictMode);
         QStringList problems;
-        for (const Row& row : dictionary.rows) {
-            const auto problem = [&](const QString& what) { problems << dictionary.at(row.line) + QStringLiteral(": ") + what; };
+        for (const Row &row : dictionary.rows) {
+            const auto problem = [&](const QString &what) {
+                problems << dictionary.at(row.line) + QStringLiteral(": ") + what;
+            };
             const QUrl url(row.second, QUrl::StrictMode);
             if (!url.isValid()) {
                 problem(QStringLiteral("not a well-formed address: %1").arg(url.errorString()));
@@ -292,7 +316,8 @@ private slots:
             const QString expected = row.first + QStringLiteral(" dream meaning");
             const QString searched = queryValue(row.second, QStringLiteral("q"));
             if (searched != expected)
-                problem(QStringLiteral("searches for \"%1\", expected \"%2\"").arg(searched, expected));
+                problem(
+                    QStringLiteral("searches for \"%1\", expected \"%2\"").arg(searched, expected));
         }
         QVERIFY2(problems.isEmpty(), qPrintable(report(problems)));
     }
@@ -302,19 +327,20 @@ private slots:
     // libraries, one keyword given twice and one with an apostrophe (quoted filters).
     void sampleUpdateMix()
     {
-        const Source& sample = source(kSample);
-        const Source& library = source(kLibrary);
-        QHash<QString, const Row*> inLibrary;
-        for (const Row& row : library.rows)
+        const Source &sample = source(kSample);
+        const Source &library = source(kLibrary);
+        QHash<QString, const Row *> inLibrary;
+        for (const Row &row : library.rows)
             inLibrary.insert(row.first.toCaseFolded(), &row);
 
         QStringList problems;
         const int count = int(sample.rows.size());
         if (count < 100 || count > 140)
-            problems << QStringLiteral("%1: %2 rows, expected 100 to 140").arg(sample.path).arg(count);
+            problems
+                << QStringLiteral("%1: %2 rows, expected 100 to 140").arg(sample.path).arg(count);
 
-        QMap<QString, std::vector<const Row*>> byKeyword;
-        for (const Row& row : sample.rows)
+        QMap<QString, std::vector<const Row *>> byKeyword;
+        for (const Row &row : sample.rows)
             byKeyword[row.first.toCaseFolded()].push_back(&row);
 
         int fresh = 0;
@@ -322,21 +348,26 @@ private slots:
         QStringList twice;
         bool apostrophe = false;
         for (auto it = byKeyword.cbegin(); it != byKeyword.cend(); ++it) {
-            const std::vector<const Row*>& rows = it.value();
-            const Row& firstRow = *rows.front();
+            const std::vector<const Row *> &rows = it.value();
+            const Row &firstRow = *rows.front();
             apostrophe = apostrophe || firstRow.first.contains(QLatin1Char('\''));
             if (rows.size() > 1) {
                 twice << firstRow.first;
                 if (rows.size() > 2)
-                    problems << sample.at(firstRow.line) + QStringLiteral(": \"%1\" is given %2 times").arg(firstRow.first).arg(rows.size());
+                    problems << sample.at(firstRow.line)
+                            + QStringLiteral(": \"%1\" is given %2 times")
+                                  .arg(firstRow.first)
+                                  .arg(rows.size());
                 // The first row adds the keyword; the second must then meet it as an existing one.
                 if (inLibrary.contains(it.key()))
                     problems << sample.at(firstRow.line)
-                                    + QStringLiteral(": \"%1\" is given twice but is already in the library").arg(firstRow.first);
+                            + QStringLiteral(
+                                  ": \"%1\" is given twice but is already in the library")
+                                  .arg(firstRow.first);
                 for (std::size_t i = 1; i < rows.size(); ++i) {
                     if (wording(rows[i]->second) == wording(firstRow.second))
                         problems << sample.at(rows[i]->line)
-                                        + QStringLiteral(": same meaning as line %1").arg(firstRow.line);
+                                + QStringLiteral(": same meaning as line %1").arg(firstRow.line);
                 }
             }
             const auto known = inLibrary.constFind(it.key());
@@ -345,19 +376,25 @@ private slots:
                 continue;
             }
             ++existing;
-            for (const Row* row : rows) {
+            for (const Row *row : rows) {
                 if (wording(row->second) == wording((*known)->second))
                     problems << sample.at(row->line)
-                                    + QStringLiteral(": the meaning of \"%1\" repeats the library's (%2)")
-                                          .arg(row->first, library.at((*known)->line));
+                            + QStringLiteral(": the meaning of \"%1\" repeats the library's (%2)")
+                                  .arg(row->first, library.at((*known)->line));
             }
         }
         if (fresh < 40)
-            problems << QStringLiteral("%1: %2 keywords new to the library, expected at least 40").arg(sample.path).arg(fresh);
+            problems << QStringLiteral("%1: %2 keywords new to the library, expected at least 40")
+                            .arg(sample.path)
+                            .arg(fresh);
         if (existing < 40)
-            problems << QStringLiteral("%1: %2 keywords already in the library, expected at least 40").arg(sample.path).arg(existing);
+            problems << QStringLiteral(
+                            "%1: %2 keywords already in the library, expected at least 40")
+                            .arg(sample.path)
+                            .arg(existing);
         if (twice.size() != 1)
-            problems << QStringLiteral("%1: expected exactly one keyword given twice, found %2 (%3)")
+            problems << QStringLiteral(
+                            "%1: expected exactly one keyword given twice, found %2 (%3)")
                             .arg(sample.path)
                             .arg(twice.size())
                             .arg(twice.join(QStringLiteral(", ")));
@@ -368,29 +405,37 @@ private slots:
 
     void storesHoldSourceRows_data()
     {
-        QTest::addColumn<QString>("command");   // lunestore command building a fresh store; empty: read built
-        QTest::addColumn<QString>("store");     // file name in a temporary folder, or path of the built store
-        QTest::addColumn<QString>("file");      // source
+        QTest::addColumn<QString>(
+            "command"); // lunestore command building a fresh store; empty: read built
+        QTest::addColumn<QString>(
+            "store"); // file name in a temporary folder, or path of the built store
+        QTest::addColumn<QString>("file"); // source
         QTest::addColumn<QString>("statement");
         QTest::addColumn<QStringList>("fields");
-        QTest::addColumn<bool>("numbered");     // Ids run 1, 2, ... in source order
+        QTest::addColumn<bool>("numbered"); // Ids run 1, 2, ... in source order
 
         const QStringList dictionaryFields = {QStringLiteral("Key"), QStringLiteral("Link")};
-        const QStringList keywordFields = {QStringLiteral("Keyword"), QStringLiteral("Description")};
+        const QStringList keywordFields
+            = {QStringLiteral("Keyword"), QStringLiteral("Description")};
         const QString readDictionary = QStringLiteral("Select * from dreams");
         const QString readKeywords = QStringLiteral("SELECT * FROM tblKeywords");
-        const QString built = qEnvironmentVariable("LUNE_TEST_BINARY_DIR") + QStringLiteral("/bin/");
+        const QString built
+            = qEnvironmentVariable("LUNE_TEST_BINARY_DIR") + QStringLiteral("/bin/");
 
-        QTest::newRow("dictionary") << QStringLiteral("dictionary") << QStringLiteral("dream.dll") << kDictionary
-                                    << readDictionary << dictionaryFields << false;
-        QTest::newRow("keyword library") << QStringLiteral("keywords") << QStringLiteral("keywords.dll") << kLibrary
-                                         << readKeywords + QStringLiteral(" ORDER BY Id") << keywordFields << true;
-        QTest::newRow("sample update") << QStringLiteral("update") << QStringLiteral("sample-update.udj") << kSample
-                                       << readKeywords << keywordFields << false;
-        QTest::newRow("built dictionary") << QString() << built + QStringLiteral("dream.dll") << kDictionary
-                                          << readDictionary << dictionaryFields << false;
-        QTest::newRow("built sample update") << QString() << built + QStringLiteral("samples/sample-update.udj")
-                                             << kSample << readKeywords << keywordFields << false;
+        QTest::newRow("dictionary") << QStringLiteral("dictionary") << QStringLiteral("dream.dll")
+                                    << kDictionary << readDictionary << dictionaryFields << false;
+        QTest::newRow("keyword library")
+            << QStringLiteral("keywords") << QStringLiteral("keywords.dll") << kLibrary
+            << readKeywords + QStringLiteral(" ORDER BY Id") << keywordFields << true;
+        QTest::newRow("sample update")
+            << QStringLiteral("update") << QStringLiteral("sample-update.udj") << kSample
+            << readKeywords << keywordFields << false;
+        QTest::newRow("built dictionary")
+            << QString() << built + QStringLiteral("dream.dll") << kDictionary << readDictionary
+            << dictionaryFields << false;
+        QTest::newRow("built sample update")
+            << QString() << built + QStringLiteral("samples/sample-update.udj") << kSample
+            << readKeywords << keywordFields << false;
     }
 
     void storesHoldSourceRows()
@@ -401,24 +446,29 @@ private slots:
         QFETCH(QString, statement);
         QFETCH(QStringList, fields);
         QFETCH(bool, numbered);
-        const Source& src = source(file);
+        const Source &src = source(file);
 
         QTemporaryDir folder;
         QString path = store;
         if (command.isEmpty()) {
             if (overridden())
-                QSKIP("the build folder's stores come from the repository's sources, not LUNE_CONTENT_DIR");
-            QVERIFY2(QFile::exists(path), qPrintable(path + QStringLiteral(": missing; build the project first")));
+                QSKIP("the build folder's stores come from the repository's sources, not "
+                      "LUNE_CONTENT_DIR");
+            QVERIFY2(QFile::exists(path),
+                     qPrintable(path + QStringLiteral(": missing; build the project first")));
         } else {
             QVERIFY(folder.isValid());
             path = folder.filePath(store);
             QProcess tool;
             tool.start(QStringLiteral(LUNESTORE_PATH), {command, src.path, path});
-            QVERIFY2(tool.waitForFinished(120000),
-                     qPrintable(QStringLiteral("lunestore %1: %2").arg(command, tool.errorString())));
+            QVERIFY2(
+                tool.waitForFinished(120000),
+                qPrintable(QStringLiteral("lunestore %1: %2").arg(command, tool.errorString())));
             QVERIFY2(tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0,
-                     qPrintable(QStringLiteral("lunestore %1 failed: %2")
-                                    .arg(command, QString::fromLocal8Bit(tool.readAllStandardError()).trimmed())));
+                     qPrintable(
+                         QStringLiteral("lunestore %1 failed: %2")
+                             .arg(command,
+                                  QString::fromLocal8Bit(tool.readAllStandardError()).trimmed())));
         }
 
         lune::data::ConnectionHandle connection;
@@ -436,7 +486,7 @@ private slots:
                                      .arg(src.rows.size())));
             records->MoveFirst();
             for (std::size_t i = 0; i < src.rows.size() && mismatch.isEmpty(); ++i) {
-                const Row& row = src.rows[i];
+                const Row &row = src.rows[i];
                 if (records->Eof()) {
                     mismatch = QStringLiteral("%1 ends before record %2").arg(path).arg(i + 1);
                     break;
@@ -452,7 +502,8 @@ private slots:
                         break;
                     }
                 }
-                if (mismatch.isEmpty() && numbered && records->value(QStringLiteral("Id")).toLongLong() != qint64(i + 1))
+                if (mismatch.isEmpty() && numbered
+                    && records->value(QStringLiteral("Id")).toLongLong() != qint64(i + 1))
                     mismatch = QStringLiteral("%1 record %2 has Id %3 (%4)")
                                    .arg(path)
                                    .arg(i + 1)
@@ -462,7 +513,7 @@ private slots:
             }
             if (mismatch.isEmpty() && !records->Eof())
                 mismatch = QStringLiteral("%1 holds records after the last source row").arg(path);
-        } catch (const lune::data::DbError& e) {
+        } catch (const lune::data::DbError &e) {
             QFAIL(qPrintable(path + QStringLiteral(": ") + e.message()));
         }
         QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));

@@ -17,7 +17,8 @@
 
 using namespace lune::data;
 
-class TestConnection : public QObject {
+class TestConnection : public QObject
+{
     Q_OBJECT
 
 private slots:
@@ -47,7 +48,7 @@ private slots:
     void writeWaitsForABriefRead();
 
 private:
-    QString path(const QString& name) const { return dir_.filePath(name); }
+    QString path(const QString &name) const { return dir_.filePath(name); }
 
     QTemporaryDir dir_;
     QString startFolder_ = QDir::currentPath();
@@ -73,7 +74,7 @@ void TestConnection::keyDerivation_data()
     QTest::addColumn<QByteArray>("password");
     QTest::addColumn<QByteArray>("salt");
     QTest::addColumn<int>("iterations");
-    QTest::addColumn<QByteArray>("expected");  // hex
+    QTest::addColumn<QByteArray>("expected"); // hex
 
     // RFC 7914, section 11.
     QTest::newRow("RFC 7914, 1 iteration")
@@ -89,9 +90,10 @@ void TestConnection::keyDerivation_data()
         << QByteArray("password") << QByteArray("salt") << 4096
         << QByteArray("c5e478d59288c841aa530db6845c4c8d962893a001ce4e11a4963873aa98134a");
     QTest::newRow("RFC 6070 inputs, long password and salt")
-        << QByteArray("passwordPASSWORDpassword") << QByteArray("saltSALTsaltSALTsaltSALTsaltSALTsalt")
-        << 4096
-        << QByteArray("348c89dbcbd32b2f32d814b8116e84cf2b17347ebc1800181c4e2a1fb8dd53e1c635518c7dac47e9");
+        << QByteArray("passwordPASSWORDpassword")
+        << QByteArray("saltSALTsaltSALTsaltSALTsaltSALTsalt") << 4096
+        << QByteArray(
+               "348c89dbcbd32b2f32d814b8116e84cf2b17347ebc1800181c4e2a1fb8dd53e1c635518c7dac47e9");
     QTest::newRow("RFC 6070 inputs, NUL inside")
         << QByteArray("pass\0word", 9) << QByteArray("sa\0lt", 5) << 4096
         << QByteArray("89b69d0516f829893c696226650a8687");
@@ -124,14 +126,17 @@ void TestConnection::connectionStringText_data()
     QTest::addColumn<QString>("password");
     QTest::addColumn<QString>("expected");
 
-    QTest::newRow("store password") << QStringLiteral("/x/y") << QStringLiteral("Vk8Wq2Ln5Rd7Tz3Hm6")
-                                    << QStringLiteral("DRIVER=Microsoft Access Driver (*.mdb);UID=;"
-                                                      "PWD=Vk8Wq2Ln5Rd7Tz3Hm6;DBQ=/x/y");
+    QTest::newRow("store password")
+        << QStringLiteral("/x/y") << QStringLiteral("Vk8Wq2Ln5Rd7Tz3Hm6")
+        << QStringLiteral("DRIVER=Microsoft Access Driver (*.mdb);UID=;"
+                          "PWD=Vk8Wq2Ln5Rd7Tz3Hm6;DBQ=/x/y");
     QTest::newRow("semicolons and equals in the path")
         << QStringLiteral("/a;PWD=old/v;x=2/dream.dll") << QStringLiteral("pw")
-        << QStringLiteral("DRIVER=Microsoft Access Driver (*.mdb);UID=;PWD=pw;DBQ=/a;PWD=old/v;x=2/dream.dll");
+        << QStringLiteral(
+               "DRIVER=Microsoft Access Driver (*.mdb);UID=;PWD=pw;DBQ=/a;PWD=old/v;x=2/dream.dll");
     QTest::newRow("empty") << QString() << QString()
-                           << QStringLiteral("DRIVER=Microsoft Access Driver (*.mdb);UID=;PWD=;DBQ=");
+                           << QStringLiteral(
+                                  "DRIVER=Microsoft Access Driver (*.mdb);UID=;PWD=;DBQ=");
 }
 
 void TestConnection::connectionStringText()
@@ -144,30 +149,36 @@ void TestConnection::connectionStringText()
 
 void TestConnection::foldersNamedLikeParameters_data()
 {
-    QTest::addColumn<QString>("file");  // in the test folder, which becomes the current one
+    QTest::addColumn<QString>("file"); // in the test folder, which becomes the current one
     QTest::addColumn<QString>("expected");
 
     QTest::newRow("plain") << QStringLiteral("dream.dll")
                            << QStringLiteral("DRIVER=Microsoft Access Driver (*.mdb);UID=;"
                                              "PWD=Vk8Wq2Ln5Rd7Tz3Hm6;DBQ=dream.dll");
-    QTest::newRow("blank in folder") << QStringLiteral("my dreams/dream.dll")
-                                     << QStringLiteral("DRIVER=Microsoft Access Driver (*.mdb);UID=;"
-                                                       "PWD=Vk8Wq2Ln5Rd7Tz3Hm6;DBQ=my dreams/dream.dll");
-    QTest::newRow("semicolon in folder") << QStringLiteral("a;b/dream.dll")
-                                         << QStringLiteral("DRIVER=Microsoft Access Driver (*.mdb);UID=;"
-                                                           "PWD=Vk8Wq2Ln5Rd7Tz3Hm6;DBQ=a;b/dream.dll");
-    QTest::newRow("folder like a parameter") << QStringLiteral("v;x=2/dream.dll")
-                                             << QStringLiteral("DRIVER=Microsoft Access Driver (*.mdb);UID=;"
-                                                               "PWD=Vk8Wq2Ln5Rd7Tz3Hm6;DBQ=v;x=2/dream.dll");
-    QTest::newRow("folder holding a password") << QStringLiteral("a;PWD=old/dream.dll")
-                                               << QStringLiteral("DRIVER=Microsoft Access Driver (*.mdb);UID=;"
-                                                                 "PWD=Vk8Wq2Ln5Rd7Tz3Hm6;DBQ=a;PWD=old/dream.dll");
-    QTest::newRow("folder holding a store name") << QStringLiteral("x;DBQ=/nowhere.dll/dream.dll")
-                                                 << QStringLiteral("DRIVER=Microsoft Access Driver (*.mdb);UID=;"
-                                                                   "PWD=Vk8Wq2Ln5Rd7Tz3Hm6;DBQ=x;DBQ=/nowhere.dll/dream.dll");
-    QTest::newRow("non-ASCII folder") << QStringLiteral("Träume/dream.dll")
-                                      << QStringLiteral("DRIVER=Microsoft Access Driver (*.mdb);UID=;"
-                                                        "PWD=Vk8Wq2Ln5Rd7Tz3Hm6;DBQ=Träume/dream.dll");
+    QTest::newRow("blank in folder")
+        << QStringLiteral("my dreams/dream.dll")
+        << QStringLiteral("DRIVER=Microsoft Access Driver (*.mdb);UID=;"
+                          "PWD=Vk8Wq2Ln5Rd7Tz3Hm6;DBQ=my dreams/dream.dll");
+    QTest::newRow("semicolon in folder")
+        << QStringLiteral("a;b/dream.dll")
+        << QStringLiteral("DRIVER=Microsoft Access Driver (*.mdb);UID=;"
+                          "PWD=Vk8Wq2Ln5Rd7Tz3Hm6;DBQ=a;b/dream.dll");
+    QTest::newRow("folder like a parameter")
+        << QStringLiteral("v;x=2/dream.dll")
+        << QStringLiteral("DRIVER=Microsoft Access Driver (*.mdb);UID=;"
+                          "PWD=Vk8Wq2Ln5Rd7Tz3Hm6;DBQ=v;x=2/dream.dll");
+    QTest::newRow("folder holding a password")
+        << QStringLiteral("a;PWD=old/dream.dll")
+        << QStringLiteral("DRIVER=Microsoft Access Driver (*.mdb);UID=;"
+                          "PWD=Vk8Wq2Ln5Rd7Tz3Hm6;DBQ=a;PWD=old/dream.dll");
+    QTest::newRow("folder holding a store name")
+        << QStringLiteral("x;DBQ=/nowhere.dll/dream.dll")
+        << QStringLiteral("DRIVER=Microsoft Access Driver (*.mdb);UID=;"
+                          "PWD=Vk8Wq2Ln5Rd7Tz3Hm6;DBQ=x;DBQ=/nowhere.dll/dream.dll");
+    QTest::newRow("non-ASCII folder")
+        << QStringLiteral("Träume/dream.dll")
+        << QStringLiteral("DRIVER=Microsoft Access Driver (*.mdb);UID=;"
+                          "PWD=Vk8Wq2Ln5Rd7Tz3Hm6;DBQ=Träume/dream.dll");
 }
 
 void TestConnection::foldersNamedLikeParameters()
@@ -203,7 +214,7 @@ void TestConnection::foldersNamedLikeParameters()
 void TestConnection::connectFailures_data()
 {
     QTest::addColumn<QString>("file");
-    QTest::addColumn<QByteArray>("content");  // written first unless empty; "/": a folder
+    QTest::addColumn<QByteArray>("content"); // written first unless empty; "/": a folder
     QTest::addColumn<QString>("message");
 
     QTest::newRow("missing file") << QStringLiteral("absent.dll") << QByteArray()
@@ -217,9 +228,10 @@ void TestConnection::connectFailures_data()
                                << QStringLiteral("file is not a database");
     QTest::newRow("folder") << QStringLiteral("folder.dll") << QByteArray("/")
                             << QStringLiteral("unable to open database file");
-    QTest::newRow("plain SQLite file") << QStringLiteral("plain.dll")
-                                       << QByteArray("SQLite format 3\0", 16) + QByteArray(4080, '\0')
-                                       << QStringLiteral("file is not a database");
+    QTest::newRow("plain SQLite file")
+        << QStringLiteral("plain.dll")
+        << QByteArray("SQLite format 3\0", 16) + QByteArray(4080, '\0')
+        << QStringLiteral("file is not a database");
 }
 
 void TestConnection::connectFailures()
@@ -242,7 +254,7 @@ void TestConnection::connectFailures()
     try {
         ConnectDictionary(connection, target);
         QFAIL("the connection opened");
-    } catch (const DbError& e) {
+    } catch (const DbError &e) {
         QCOMPARE(e.message(), message);
         // What a user is shown names the file.
         QCOMPARE(e.store(), target);
@@ -258,7 +270,7 @@ void TestConnection::connectFailures()
     } else {
         QFile in(target);
         QVERIFY(in.open(QIODevice::ReadOnly));
-        QCOMPARE(in.readAll(), content);  // left as it was
+        QCOMPARE(in.readAll(), content); // left as it was
     }
 }
 
@@ -276,12 +288,12 @@ void TestConnection::failedConnectEmptiesHandle()
     }
     QVERIFY_THROWS_EXCEPTION(DbError, ConnectDictionary(connection, other));
     QVERIFY(!connection);
-    QVERIFY(first.expired());  // the old store was released, not left in use
+    QVERIFY(first.expired()); // the old store was released, not left in use
 
     try {
         Connection direct(path(QStringLiteral("dream.dll")), QStringLiteral("wrong"));
         QFAIL("opened with a wrong password");
-    } catch (const DbError& e) {
+    } catch (const DbError &e) {
         QCOMPARE(e.message(), QStringLiteral("file is not a database"));
         QCOMPARE(QString::fromUtf8(e.what()),
                  QStringLiteral("file is not a database\n") + path(QStringLiteral("dream.dll")));
@@ -310,7 +322,8 @@ void TestConnection::interpretationRemovesQuotes()
     QCOMPARE(connection->path(), clean);
 
     // Cleaned even when the open fails.
-    QString missing = QStringLiteral("\"") + path(QStringLiteral("gone.udj")) + QStringLiteral("\"");
+    QString missing
+        = QStringLiteral("\"") + path(QStringLiteral("gone.udj")) + QStringLiteral("\"");
     QVERIFY_THROWS_EXCEPTION(DbError, ConnectInterpretation(connection, missing));
     QCOMPARE(missing, path(QStringLiteral("gone.udj")));
 }
@@ -328,7 +341,7 @@ void TestConnection::dictionaryKeepsQuotes()
     try {
         ConnectDictionary(connection, quoted);
         QFAIL("quotes were removed");
-    } catch (const DbError& e) {
+    } catch (const DbError &e) {
         QCOMPARE(e.message(), QStringLiteral("unable to open database file"));
     }
 }
@@ -347,7 +360,7 @@ void TestConnection::recordsetKeepsConnectionAlive()
     QCOMPARE(recordset->RecordCount(), 3);
     QCOMPARE(recordset->value(QStringLiteral("Key")).toString(), QStringLiteral("Zebra"));
 
-    RecordsetHandle second = recordset;  // handles are shared
+    RecordsetHandle second = recordset; // handles are shared
     recordset.reset();
     QVERIFY(!weak.expired());
     second.reset();
@@ -360,7 +373,8 @@ void TestConnection::failedQueryEmptiesHandle()
     ConnectDictionary(connection, path(QStringLiteral("dream.dll")));
     RecordsetHandle recordset;
     QueryDictionary(recordset, connection, kSelectDictionary);
-    QVERIFY_THROWS_EXCEPTION(DbError, QueryDictionary(recordset, connection, QStringLiteral("SELECT * FROM nope")));
+    QVERIFY_THROWS_EXCEPTION(
+        DbError, QueryDictionary(recordset, connection, QStringLiteral("SELECT * FROM nope")));
     QVERIFY(!recordset);
 
     ConnectionHandle none;
@@ -371,24 +385,26 @@ void TestConnection::failedQueryEmptiesHandle()
 void TestConnection::programWideRecordsets()
 {
     setProgramFolder(dir_.path());
-    RecordsetHandle& keywords = KeywordRecordset();
+    RecordsetHandle &keywords = KeywordRecordset();
     QVERIFY(keywords);
-    QCOMPARE(&KeywordRecordset(), &keywords);  // one program-wide handle
+    QCOMPARE(&KeywordRecordset(), &keywords); // one program-wide handle
     QCOMPARE(keywords->statement(), QStringLiteral("SELECT * FROM tblKeywords ORDER BY Keyword"));
     QCOMPARE(keywords->connection()->path(), path(QStringLiteral("keywords.dll")));
     QCOMPARE(keywords->RecordCount(), int(fixtures::keywordRows().size()));
     QCOMPARE(keywords->value(QStringLiteral("Keyword")).toString(), QStringLiteral("apple"));
 
-    RecordsetHandle& journal = JournalRecordset();
+    RecordsetHandle &journal = JournalRecordset();
     QCOMPARE(&JournalRecordset(), &journal);
-    QCOMPARE(journal->statement(), QStringLiteral("SELECT * From tblDreams ORDER BY Year,Month,Day"));
+    QCOMPARE(journal->statement(),
+             QStringLiteral("SELECT * From tblDreams ORDER BY Year,Month,Day"));
     QCOMPARE(journal->RecordCount(), int(fixtures::journalRows().size()));
-    QCOMPARE(journal->value(QStringLiteral("JournalName")).toString(), QStringLiteral("The locked door"));
+    QCOMPARE(journal->value(QStringLiteral("JournalName")).toString(),
+             QStringLiteral("The locked door"));
 
     const std::weak_ptr<Recordset> weak = keywords;
     ResetProgramRecordsets();
     QVERIFY(weak.expired());
-    QVERIFY(KeywordRecordset());  // opened again on next use
+    QVERIFY(KeywordRecordset()); // opened again on next use
 }
 
 void TestConnection::programWideRecordsetMissingStore()
@@ -398,10 +414,11 @@ void TestConnection::programWideRecordsetMissingStore()
     try {
         KeywordRecordset();
         QFAIL("opened a missing store");
-    } catch (const DbError& e) {
+    } catch (const DbError &e) {
         QCOMPARE(e.message(), QStringLiteral("unable to open database file"));
         QCOMPARE(QString::fromUtf8(e.what()),
-                 QStringLiteral("unable to open database file\n") + empty.filePath(QStringLiteral("keywords.dll")));
+                 QStringLiteral("unable to open database file\n")
+                     + empty.filePath(QStringLiteral("keywords.dll")));
     }
     QVERIFY(!QFileInfo::exists(empty.filePath(QStringLiteral("keywords.dll"))));
     QVERIFY_THROWS_EXCEPTION(DbError, JournalRecordset());
@@ -411,7 +428,8 @@ void TestConnection::programWideRecordsetMissingStore()
 void TestConnection::storePaths()
 {
     QCOMPARE(ProgramFolder(), QCoreApplication::applicationDirPath());
-    QCOMPARE(StorePath(kDictionaryFile), QCoreApplication::applicationDirPath() + QStringLiteral("/dream.dll"));
+    QCOMPARE(StorePath(kDictionaryFile),
+             QCoreApplication::applicationDirPath() + QStringLiteral("/dream.dll"));
     setProgramFolder(QStringLiteral("/opt/lune"));
     QCOMPARE(StorePath(kJournalFile), QStringLiteral("/opt/lune/Dreams.dll"));
     QCOMPARE(StorePath(kKeywordsFile), QStringLiteral("/opt/lune/keywords.dll"));
@@ -438,7 +456,8 @@ void TestConnection::errorTexts()
     QCOMPARE(error.message().size(), 15);
     QCOMPARE(error.store(), store);
     QCOMPARE(QString::fromUtf8(error.what()),
-             QStringLiteral("bad value 'a") + QChar(0x2400) + QStringLiteral("b'\n/opt/lune/keywords.dll"));
+             QStringLiteral("bad value 'a") + QChar(0x2400)
+                 + QStringLiteral("b'\n/opt/lune/keywords.dll"));
 
     // A statement that fails names its store too.
     ConnectionHandle connection;
@@ -447,7 +466,7 @@ void TestConnection::errorTexts()
     try {
         QueryDictionary(recordset, connection, QStringLiteral("SELECT * FROM nope"));
         QFAIL("the statement ran");
-    } catch (const DbError& e) {
+    } catch (const DbError &e) {
         QCOMPARE(QString::fromUtf8(e.what()),
                  QStringLiteral("no such table: nope\n") + path(QStringLiteral("keywords.dll")));
     }
@@ -456,7 +475,8 @@ void TestConnection::errorTexts()
     const DbError longError(QString(100000, QLatin1Char('x')), store);
     QCOMPARE(longError.message().size(), 100000);
     QVERIFY(qstrlen(longError.what()) < 1000);
-    QVERIFY(QString::fromUtf8(longError.what()).endsWith(QStringLiteral("\n/opt/lune/keywords.dll")));
+    QVERIFY(
+        QString::fromUtf8(longError.what()).endsWith(QStringLiteral("\n/opt/lune/keywords.dll")));
 
     QCOMPARE(quoteHead(QStringLiteral("short")), QStringLiteral("short"));
     QCOMPARE(quoteHead(QString(1 << 20, QLatin1Char('k'))),
@@ -490,15 +510,16 @@ void TestConnection::writeWaitsForABriefRead()
     try {
         writer.exec(QStringLiteral("INSERT INTO tblDreams (Year, Month, Day, JournalName, "
                                    "JournalText) VALUES (2025, 1, 1, 'During', 'a read')"));
-    } catch (const DbError& e) {
+    } catch (const DbError &e) {
         failure = QString::fromUtf8(e.what());
     }
     reader.join();
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
     QVERIFY(waited.elapsed() < kBusyTimeoutMs);
-    QCOMPARE(fixtures::columnValues(journal, QStringLiteral("SELECT JournalName FROM tblDreams "
-                                                            "WHERE JournalText = 'a read'"),
-                                  QStringLiteral("JournalName"))
+    QCOMPARE(fixtures::columnValues(journal,
+                                    QStringLiteral("SELECT JournalName FROM tblDreams "
+                                                   "WHERE JournalText = 'a read'"),
+                                    QStringLiteral("JournalName"))
                  .size(),
              1);
     writer.exec(QStringLiteral("DELETE FROM tblDreams WHERE JournalText = 'a read'"));

@@ -15,7 +15,7 @@ enum class Store { Dictionary, Keywords, Journal, EmptyJournal };
 
 QStringList keywordsInOrder()
 {
-    return {QStringLiteral("apple"), QStringLiteral("ice"), QStringLiteral("Moon"),
+    return {QStringLiteral("apple"),          QStringLiteral("ice"),   QStringLiteral("Moon"),
             QStringLiteral("mother's house"), QStringLiteral("Water"), QStringLiteral("water lily"),
             QStringLiteral("Zebra")};
 }
@@ -27,11 +27,11 @@ QString keywordFilter(QString keyword)
         + QLatin1Char('\'');
 }
 
-QString errorOf(const std::function<void()>& action)
+QString errorOf(const std::function<void()> &action)
 {
     try {
         action();
-    } catch (const DbError& e) {
+    } catch (const DbError &e) {
         return e.message();
     }
     return QString();
@@ -41,7 +41,8 @@ QString errorOf(const std::function<void()>& action)
 
 Q_DECLARE_METATYPE(Store)
 
-class TestRecordset : public QObject {
+class TestRecordset : public QObject
+{
     Q_OBJECT
 
 private slots:
@@ -80,7 +81,7 @@ private slots:
 
 private:
     QString storePath(Store store) const;
-    RecordsetHandle open(Store store, const QString& statement) const;
+    RecordsetHandle open(Store store, const QString &statement) const;
 
     QTemporaryDir dir_;
 };
@@ -102,19 +103,15 @@ void TestRecordset::init()
 QString TestRecordset::storePath(Store store) const
 {
     switch (store) {
-    case Store::Dictionary:
-        return dir_.filePath(kDictionaryFile);
-    case Store::Keywords:
-        return dir_.filePath(kKeywordsFile);
-    case Store::Journal:
-        return dir_.filePath(kJournalFile);
-    case Store::EmptyJournal:
-        break;
+    case Store::Dictionary: return dir_.filePath(kDictionaryFile);
+    case Store::Keywords: return dir_.filePath(kKeywordsFile);
+    case Store::Journal: return dir_.filePath(kJournalFile);
+    case Store::EmptyJournal: break;
     }
     return dir_.filePath(QStringLiteral("empty-journal.dll"));
 }
 
-RecordsetHandle TestRecordset::open(Store store, const QString& statement) const
+RecordsetHandle TestRecordset::open(Store store, const QString &statement) const
 {
     ConnectionHandle connection;
     ConnectDictionary(connection, storePath(store));
@@ -132,31 +129,32 @@ void TestRecordset::walks_data()
 
     QTest::newRow("dictionary keeps source order")
         << Store::Dictionary << kSelectDictionary << QStringLiteral("Key")
-        << QStringList{QStringLiteral("Zebra"), QStringLiteral("apple"), QStringLiteral("Moon")};
+        << QStringList {QStringLiteral("Zebra"), QStringLiteral("apple"), QStringLiteral("Moon")};
     QTest::newRow("keywords sorted ignoring case")
         << Store::Keywords << kSelectKeywords << QStringLiteral("Keyword") << keywordsInOrder();
-    QTest::newRow("distinct years") << Store::Journal << kSelectJournalYears << QStringLiteral("Year")
-                                    << QStringList{QStringLiteral("2023"), QStringLiteral("2024")};
+    QTest::newRow("distinct years")
+        << Store::Journal << kSelectJournalYears << QStringLiteral("Year")
+        << QStringList {QStringLiteral("2023"), QStringLiteral("2024")};
     QTest::newRow("distinct months")
         << Store::Journal << kSelectJournalMonths << QStringLiteral("Month")
-        << QStringList{QStringLiteral("11"), QStringLiteral("1"), QStringLiteral("3")};
+        << QStringList {QStringLiteral("11"), QStringLiteral("1"), QStringLiteral("3")};
     QTest::newRow("journal by date")
         << Store::Journal << kSelectJournalByDate << QStringLiteral("ID")
-        << QStringList{QStringLiteral("2"), QStringLiteral("4"), QStringLiteral("5"),
-                       QStringLiteral("3"), QStringLiteral("1")};
+        << QStringList {QStringLiteral("2"), QStringLiteral("4"), QStringLiteral("5"),
+                        QStringLiteral("3"), QStringLiteral("1")};
     QTest::newRow("journal by name")
         << Store::Journal << kSelectJournalByName << QStringLiteral("JournalName")
-        << QStringList{QStringLiteral("Falling"), QStringLiteral("The locked door"),
-                       QStringLiteral("bridge at night"), QStringLiteral("Anna's garden"),
-                       QStringLiteral("Flying over the sea")};
+        << QStringList {QStringLiteral("Falling"), QStringLiteral("The locked door"),
+                        QStringLiteral("bridge at night"), QStringLiteral("Anna's garden"),
+                        QStringLiteral("Flying over the sea")};
     QTest::newRow("whole journal")
         << Store::Journal << kSelectJournal << QStringLiteral("Id")
-        << QStringList{QStringLiteral("2"), QStringLiteral("4"), QStringLiteral("5"),
-                       QStringLiteral("3"), QStringLiteral("1")};
-    QTest::newRow("empty journal") << Store::EmptyJournal << kSelectJournal << QStringLiteral("Id")
-                                   << QStringList{};
-    QTest::newRow("empty distinct") << Store::EmptyJournal << kSelectJournalYears
-                                    << QStringLiteral("Year") << QStringList{};
+        << QStringList {QStringLiteral("2"), QStringLiteral("4"), QStringLiteral("5"),
+                        QStringLiteral("3"), QStringLiteral("1")};
+    QTest::newRow("empty journal")
+        << Store::EmptyJournal << kSelectJournal << QStringLiteral("Id") << QStringList {};
+    QTest::newRow("empty distinct")
+        << Store::EmptyJournal << kSelectJournalYears << QStringLiteral("Year") << QStringList {};
 }
 
 void TestRecordset::walks()
@@ -169,7 +167,7 @@ void TestRecordset::walks()
     RecordsetHandle rs = open(store, statement);
     QCOMPARE(rs->RecordCount(), expected.size());
     QCOMPARE(rs->Eof(), expected.isEmpty());
-    if (!expected.isEmpty())  // opening makes the first record current
+    if (!expected.isEmpty()) // opening makes the first record current
         QCOMPARE(rs->value(field).toString(), expected.first());
 
     QStringList counted;
@@ -201,10 +199,12 @@ void TestRecordset::fieldNamesIgnoreCase_data()
     QTest::newRow("Id") << kSelectKeywords << QStringLiteral("Id") << QVariant(2);
     QTest::newRow("ID") << kSelectKeywords << QStringLiteral("ID") << QVariant(2);
     QTest::newRow("id") << kSelectKeywords << QStringLiteral("id") << QVariant(2);
-    QTest::newRow("keyword") << kSelectKeywords << QStringLiteral("keyword") << QVariant(QStringLiteral("apple"));
+    QTest::newRow("keyword") << kSelectKeywords << QStringLiteral("keyword")
+                             << QVariant(QStringLiteral("apple"));
     QTest::newRow("DESCRIPTION") << kSelectKeywords << QStringLiteral("DESCRIPTION")
                                  << QVariant(QStringLiteral("Temptation or health."));
-    QTest::newRow("written ID read as Id") << kSelectJournalByDate << QStringLiteral("Id") << QVariant(2);
+    QTest::newRow("written ID read as Id")
+        << kSelectJournalByDate << QStringLiteral("Id") << QVariant(2);
     QTest::newRow("journalname") << kSelectJournalByDate << QStringLiteral("journalname")
                                  << QVariant(QStringLiteral("The locked door"));
 }
@@ -218,14 +218,17 @@ void TestRecordset::fieldNamesIgnoreCase()
     const Store store = statement == kSelectKeywords ? Store::Keywords : Store::Journal;
     RecordsetHandle rs = open(store, statement);
     QCOMPARE(rs->value(field).toString(), expected.toString());
-    QCOMPARE(errorOf([&] { rs->value(QStringLiteral("Foo")); }), QStringLiteral("no such column: Foo"));
-    QCOMPARE(errorOf([&] { rs->setValue(QStringLiteral("Foo"), 1); }), QStringLiteral("no such column: Foo"));
+    QCOMPARE(errorOf([&] { rs->value(QStringLiteral("Foo")); }),
+             QStringLiteral("no such column: Foo"));
+    QCOMPARE(errorOf([&] { rs->setValue(QStringLiteral("Foo"), 1); }),
+             QStringLiteral("no such column: Foo"));
 }
 
 void TestRecordset::readsWithoutCurrentRecord()
 {
-    const QString bofEof = QStringLiteral("Either BOF or EOF is True, or the current record has been "
-                                          "deleted. Requested operation requires a current record.");
+    const QString bofEof
+        = QStringLiteral("Either BOF or EOF is True, or the current record has been "
+                         "deleted. Requested operation requires a current record.");
     RecordsetHandle rs = open(Store::Dictionary, kSelectDictionary);
     while (!rs->Eof())
         rs->MoveNext();
@@ -236,7 +239,7 @@ void TestRecordset::readsWithoutCurrentRecord()
     RecordsetHandle empty = open(Store::EmptyJournal, kSelectJournal);
     QCOMPARE(errorOf([&] { empty->value(QStringLiteral("JournalName")); }), bofEof);
     QCOMPARE(errorOf([&] { empty->Delete(); }), bofEof);
-    empty->MoveFirst();  // harmless on an empty set
+    empty->MoveFirst(); // harmless on an empty set
     QVERIFY(empty->Eof());
 }
 
@@ -249,45 +252,50 @@ void TestRecordset::filters_data()
     QTest::addColumn<QStringList>("expected");
 
     const QString kw = QStringLiteral("Keyword");
-    QTest::newRow("empty") << Store::Keywords << kSelectKeywords << QString() << kw << keywordsInOrder();
+    QTest::newRow("empty") << Store::Keywords << kSelectKeywords << QString() << kw
+                           << keywordsInOrder();
     QTest::newRow("blank") << Store::Keywords << kSelectKeywords << QStringLiteral("  ") << kw
                            << keywordsInOrder();
     QTest::newRow("ID=n") << Store::Keywords << kSelectKeywords << QStringLiteral("ID=3") << kw
-                          << QStringList{QStringLiteral("mother's house")};
-    QTest::newRow("blanks around =") << Store::Keywords << kSelectKeywords << QStringLiteral(" Id = 6 ")
-                                     << kw << QStringList{QStringLiteral("Zebra")};
-    QTest::newRow("no such Id") << Store::Keywords << kSelectKeywords << QStringLiteral("ID=99") << kw
-                                << QStringList{};
-    QTest::newRow("text, other case") << Store::Keywords << kSelectKeywords << QStringLiteral("Keyword='water'")
-                                      << kw << QStringList{QStringLiteral("Water")};
+                          << QStringList {QStringLiteral("mother's house")};
+    QTest::newRow("blanks around =")
+        << Store::Keywords << kSelectKeywords << QStringLiteral(" Id = 6 ") << kw
+        << QStringList {QStringLiteral("Zebra")};
+    QTest::newRow("no such Id") << Store::Keywords << kSelectKeywords << QStringLiteral("ID=99")
+                                << kw << QStringList {};
+    QTest::newRow("text, other case")
+        << Store::Keywords << kSelectKeywords << QStringLiteral("Keyword='water'") << kw
+        << QStringList {QStringLiteral("Water")};
     QTest::newRow("field name in upper case")
         << Store::Keywords << kSelectKeywords << QStringLiteral("KEYWORD='WATER LILY'") << kw
-        << QStringList{QStringLiteral("water lily")};
-    QTest::newRow("bracketed field") << Store::Keywords << kSelectKeywords << QStringLiteral("[Keyword]='moon'")
-                                     << kw << QStringList{QStringLiteral("Moon")};
+        << QStringList {QStringLiteral("water lily")};
+    QTest::newRow("bracketed field")
+        << Store::Keywords << kSelectKeywords << QStringLiteral("[Keyword]='moon'") << kw
+        << QStringList {QStringLiteral("Moon")};
     QTest::newRow("doubled apostrophe")
-        << Store::Keywords << kSelectKeywords << keywordFilter(QStringLiteral("Mother's House")) << kw
-        << QStringList{QStringLiteral("mother's house")};
-    QTest::newRow("whole text only") << Store::Keywords << kSelectKeywords << QStringLiteral("Keyword='wat'")
-                                     << kw << QStringList{};
-    QTest::newRow("empty text") << Store::Keywords << kSelectKeywords << QStringLiteral("Keyword=''") << kw
-                                << QStringList{};
+        << Store::Keywords << kSelectKeywords << keywordFilter(QStringLiteral("Mother's House"))
+        << kw << QStringList {QStringLiteral("mother's house")};
+    QTest::newRow("whole text only") << Store::Keywords << kSelectKeywords
+                                     << QStringLiteral("Keyword='wat'") << kw << QStringList {};
+    QTest::newRow("empty text") << Store::Keywords << kSelectKeywords
+                                << QStringLiteral("Keyword=''") << kw << QStringList {};
     QTest::newRow("quotes stay data")
         << Store::Keywords << kSelectKeywords << keywordFilter(QStringLiteral("x' OR '1'='1")) << kw
-        << QStringList{};
+        << QStringList {};
     QTest::newRow("journal year, updatable")
-        << Store::Journal << kSelectJournalByName << QStringLiteral("Year=2024") << QStringLiteral("JournalName")
-        << QStringList{QStringLiteral("bridge at night"), QStringLiteral("Anna's garden"),
-                       QStringLiteral("Flying over the sea")};
+        << Store::Journal << kSelectJournalByName << QStringLiteral("Year=2024")
+        << QStringLiteral("JournalName")
+        << QStringList {QStringLiteral("bridge at night"), QStringLiteral("Anna's garden"),
+                        QStringLiteral("Flying over the sea")};
     QTest::newRow("journal name, other case")
-        << Store::Journal << kSelectJournal << QStringLiteral("JournalName='FALLING'") << QStringLiteral("Id")
-        << QStringList{QStringLiteral("4")};
+        << Store::Journal << kSelectJournal << QStringLiteral("JournalName='FALLING'")
+        << QStringLiteral("Id") << QStringList {QStringLiteral("4")};
     QTest::newRow("distinct months of a year")
-        << Store::Journal << kSelectJournalMonths << QStringLiteral("Year=2024") << QStringLiteral("Month")
-        << QStringList{QStringLiteral("1"), QStringLiteral("3")};
+        << Store::Journal << kSelectJournalMonths << QStringLiteral("Year=2024")
+        << QStringLiteral("Month") << QStringList {QStringLiteral("1"), QStringLiteral("3")};
     QTest::newRow("distinct years, no match")
-        << Store::Journal << kSelectJournalYears << QStringLiteral("Year=1999") << QStringLiteral("Year")
-        << QStringList{};
+        << Store::Journal << kSelectJournalYears << QStringLiteral("Year=1999")
+        << QStringLiteral("Year") << QStringList {};
 }
 
 void TestRecordset::filters()
@@ -299,7 +307,7 @@ void TestRecordset::filters()
     QFETCH(QStringList, expected);
 
     RecordsetHandle rs = open(store, statement);
-    rs->MoveNext();  // the filter must make its first record current again
+    rs->MoveNext(); // the filter must make its first record current again
     rs->setFilter(filter);
     QCOMPARE(rs->filter(), filter);
     QCOMPARE(rs->RecordCount(), expected.size());
@@ -320,27 +328,35 @@ void TestRecordset::filters()
 void TestRecordset::badFilters_data()
 {
     QTest::addColumn<QString>("statement");
-    QTest::addColumn<QString>("inForce");  // a good filter set before
-    QTest::addColumn<int>("count");        // records it presents
+    QTest::addColumn<QString>("inForce"); // a good filter set before
+    QTest::addColumn<int>("count"); // records it presents
     QTest::addColumn<QString>("filter");
     QTest::addColumn<QString>("message");
 
     const QString notUnderstood = QStringLiteral("is not understood");
     const QString id2 = QStringLiteral("ID=2");
-    QTest::newRow("unquoted text") << kSelectKeywords << id2 << 1 << QStringLiteral("Keyword=apple") << notUnderstood;
-    QTest::newRow("open quote") << kSelectKeywords << id2 << 1 << QStringLiteral("Keyword='apple") << notUnderstood;
+    QTest::newRow("unquoted text")
+        << kSelectKeywords << id2 << 1 << QStringLiteral("Keyword=apple") << notUnderstood;
+    QTest::newRow("open quote") << kSelectKeywords << id2 << 1 << QStringLiteral("Keyword='apple")
+                                << notUnderstood;
     QTest::newRow("lone apostrophe") << kSelectKeywords << id2 << 1
                                      << QStringLiteral("Keyword='mother's house'") << notUnderstood;
-    QTest::newRow("or") << kSelectKeywords << id2 << 1 << QStringLiteral("ID=1 OR 1=1") << notUnderstood;
-    QTest::newRow("second statement") << kSelectKeywords << id2 << 1
-                                      << QStringLiteral("Keyword='x'; DROP TABLE tblKeywords") << notUnderstood;
-    QTest::newRow("like") << kSelectKeywords << id2 << 1 << QStringLiteral("Keyword LIKE 'a*'") << notUnderstood;
-    QTest::newRow("not equal") << kSelectKeywords << id2 << 1 << QStringLiteral("Keyword<>'apple'") << notUnderstood;
-    QTest::newRow("no field") << kSelectKeywords << id2 << 1 << QStringLiteral("='apple'") << notUnderstood;
+    QTest::newRow("or") << kSelectKeywords << id2 << 1 << QStringLiteral("ID=1 OR 1=1")
+                        << notUnderstood;
+    QTest::newRow("second statement")
+        << kSelectKeywords << id2 << 1 << QStringLiteral("Keyword='x'; DROP TABLE tblKeywords")
+        << notUnderstood;
+    QTest::newRow("like") << kSelectKeywords << id2 << 1 << QStringLiteral("Keyword LIKE 'a*'")
+                          << notUnderstood;
+    QTest::newRow("not equal") << kSelectKeywords << id2 << 1 << QStringLiteral("Keyword<>'apple'")
+                               << notUnderstood;
+    QTest::newRow("no field") << kSelectKeywords << id2 << 1 << QStringLiteral("='apple'")
+                              << notUnderstood;
     QTest::newRow("unknown field") << kSelectKeywords << QString() << 7 << QStringLiteral("Foo='x'")
                                    << QStringLiteral("no such column: Foo");
-    QTest::newRow("field not presented") << kSelectJournalYears << QStringLiteral("Year=2024") << 1
-                                         << QStringLiteral("Month=1") << QStringLiteral("no such column: Month");
+    QTest::newRow("field not presented")
+        << kSelectJournalYears << QStringLiteral("Year=2024") << 1 << QStringLiteral("Month=1")
+        << QStringLiteral("no such column: Month");
 }
 
 void TestRecordset::badFilters()
@@ -361,7 +377,8 @@ void TestRecordset::badFilters()
     // The filter in force stays in force and the store is untouched.
     QCOMPARE(rs->filter(), inForce);
     QCOMPARE(rs->RecordCount(), count);
-    QCOMPARE(open(Store::Keywords, kSelectKeywords)->RecordCount(), int(fixtures::keywordRows().size()));
+    QCOMPARE(open(Store::Keywords, kSelectKeywords)->RecordCount(),
+             int(fixtures::keywordRows().size()));
 }
 
 void TestRecordset::addNew_data()
@@ -369,38 +386,46 @@ void TestRecordset::addNew_data()
     QTest::addColumn<Store>("store");
     QTest::addColumn<QString>("statement");
     QTest::addColumn<QVariantMap>("written");
-    QTest::addColumn<QVariantMap>("expected");  // as read back after Update
+    QTest::addColumn<QVariantMap>("expected"); // as read back after Update
     QTest::addColumn<int>("id");
 
-    QTest::newRow("keyword") << Store::Keywords << kSelectKeywords
-                             << QVariantMap{{QStringLiteral("Keyword"), QStringLiteral("Owl")},
-                                            {QStringLiteral("Description"), QStringLiteral("Wisdom.")}}
-                             << QVariantMap{{QStringLiteral("Keyword"), QStringLiteral("Owl")},
-                                            {QStringLiteral("Description"), QStringLiteral("Wisdom.")}}
-                             << 8;
-    QTest::newRow("keyword, defaults") << Store::Keywords << kSelectKeywords << QVariantMap{}
-                                       << QVariantMap{{QStringLiteral("Keyword"), QString()},
-                                                      {QStringLiteral("Description"), QString()}}
+    QTest::newRow("keyword")
+        << Store::Keywords << kSelectKeywords
+        << QVariantMap {{QStringLiteral("Keyword"), QStringLiteral("Owl")},
+                        {QStringLiteral("Description"), QStringLiteral("Wisdom.")}}
+        << QVariantMap {{QStringLiteral("Keyword"), QStringLiteral("Owl")},
+                        {QStringLiteral("Description"), QStringLiteral("Wisdom.")}}
+        << 8;
+    QTest::newRow("keyword, defaults") << Store::Keywords << kSelectKeywords << QVariantMap {}
+                                       << QVariantMap {{QStringLiteral("Keyword"), QString()},
+                                                       {QStringLiteral("Description"), QString()}}
                                        << 8;
     QTest::newRow("journal entry")
         << Store::Journal << kSelectJournal
-        << QVariantMap{{QStringLiteral("Year"), 2025}, {QStringLiteral("Month"), 2},
-                       {QStringLiteral("Day"), 28}, {QStringLiteral("journalname"), QStringLiteral("Snow")},
-                       {QStringLiteral("JournalText"), QStringLiteral("Line one\nLine two")}}
-        << QVariantMap{{QStringLiteral("Year"), 2025}, {QStringLiteral("Month"), 2},
-                       {QStringLiteral("Day"), 28}, {QStringLiteral("JournalName"), QStringLiteral("Snow")},
-                       {QStringLiteral("JournalText"), QStringLiteral("Line one\nLine two")}}
+        << QVariantMap {{QStringLiteral("Year"), 2025},
+                        {QStringLiteral("Month"), 2},
+                        {QStringLiteral("Day"), 28},
+                        {QStringLiteral("journalname"), QStringLiteral("Snow")},
+                        {QStringLiteral("JournalText"), QStringLiteral("Line one\nLine two")}}
+        << QVariantMap {{QStringLiteral("Year"), 2025},
+                        {QStringLiteral("Month"), 2},
+                        {QStringLiteral("Day"), 28},
+                        {QStringLiteral("JournalName"), QStringLiteral("Snow")},
+                        {QStringLiteral("JournalText"), QStringLiteral("Line one\nLine two")}}
         << 6;
     QTest::newRow("journal, name only")
-        << Store::Journal << kSelectJournal << QVariantMap{{QStringLiteral("JournalName"), QStringLiteral("Note")}}
-        << QVariantMap{{QStringLiteral("Year"), 0}, {QStringLiteral("JournalText"), QString()}} << 6;
+        << Store::Journal << kSelectJournal
+        << QVariantMap {{QStringLiteral("JournalName"), QStringLiteral("Note")}}
+        << QVariantMap {{QStringLiteral("Year"), 0}, {QStringLiteral("JournalText"), QString()}}
+        << 6;
     QTest::newRow("first journal entry")
-        << Store::EmptyJournal << kSelectJournal << QVariantMap{{QStringLiteral("Year"), 2025}}
-        << QVariantMap{{QStringLiteral("Year"), 2025}, {QStringLiteral("Day"), 0}} << 1;
+        << Store::EmptyJournal << kSelectJournal << QVariantMap {{QStringLiteral("Year"), 2025}}
+        << QVariantMap {{QStringLiteral("Year"), 2025}, {QStringLiteral("Day"), 0}} << 1;
     QTest::newRow("field subset statement")
         << Store::Journal << kSelectJournalByDate
-        << QVariantMap{{QStringLiteral("Year"), 2022}, {QStringLiteral("JournalName"), QStringLiteral("Old")}}
-        << QVariantMap{{QStringLiteral("Year"), 2022}, {QStringLiteral("Month"), 0}} << 6;
+        << QVariantMap {{QStringLiteral("Year"), 2022},
+                        {QStringLiteral("JournalName"), QStringLiteral("Old")}}
+        << QVariantMap {{QStringLiteral("Year"), 2022}, {QStringLiteral("Month"), 0}} << 6;
 }
 
 void TestRecordset::addNew()
@@ -416,7 +441,7 @@ void TestRecordset::addNew()
     rs->AddNew();
     for (auto it = written.cbegin(); it != written.cend(); ++it)
         rs->setValue(it.key(), it.value());
-    QVERIFY(rs->value(QStringLiteral("Id")).isNull());  // assigned by the store
+    QVERIFY(rs->value(QStringLiteral("Id")).isNull()); // assigned by the store
     rs->Update();
 
     // The new record is current, with its Id.
@@ -513,7 +538,8 @@ void TestRecordset::deleteWhileWalking()
     while (!rs->Eof()) {
         const QString keyword = rs->value(QStringLiteral("Keyword")).toString();
         visited << keyword;
-        if (keyword.startsWith(QLatin1Char('w'), Qt::CaseInsensitive) || keyword == QLatin1String("Zebra"))
+        if (keyword.startsWith(QLatin1Char('w'), Qt::CaseInsensitive)
+            || keyword == QLatin1String("Zebra"))
             rs->Delete();
         rs->MoveNext();
     }
@@ -576,7 +602,7 @@ void TestRecordset::requeryKeepsFilter()
     reader->Requery();
     QCOMPARE(reader->filter(), QStringLiteral("Year=2025"));
     QCOMPARE(reader->RecordCount(), 2);
-    QCOMPARE(reader->value(QStringLiteral("Day")).toInt(), 1);  // statement order, first current
+    QCOMPARE(reader->value(QStringLiteral("Day")).toInt(), 1); // statement order, first current
     reader->MoveNext();
     QCOMPARE(reader->value(QStringLiteral("Day")).toInt(), 3);
 }
@@ -587,7 +613,7 @@ void TestRecordset::importCycle()
     // keyword up, then add or change it.
     const QList<QPair<QString, QString>> imports = {
         {QStringLiteral("Owl"), QStringLiteral("first")},
-        {QStringLiteral("OWL"), QStringLiteral("second")},  // finds the row just added
+        {QStringLiteral("OWL"), QStringLiteral("second")}, // finds the row just added
         {QStringLiteral("mother's house"), QStringLiteral("updated")},
         {QStringLiteral("new moon"), QStringLiteral("fresh")},
         {QStringLiteral("it's late"), QStringLiteral("apostrophe")},
@@ -596,7 +622,7 @@ void TestRecordset::importCycle()
 
     RecordsetHandle rs = open(Store::Keywords, kSelectKeywords);
     QList<int> matches;
-    for (const auto& [keyword, description] : imports) {
+    for (const auto &[keyword, description] : imports) {
         rs->setFilter(QString());
         rs->Requery();
         rs->setFilter(keywordFilter(keyword));
@@ -608,12 +634,13 @@ void TestRecordset::importCycle()
         rs->setValue(QStringLiteral("Description"), description);
         rs->Update();
     }
-    QCOMPARE(matches, (QList<int>{0, 1, 1, 0, 0, 1}));
+    QCOMPARE(matches, (QList<int> {0, 1, 1, 0, 0, 1}));
 
-    const QMap<QString, QString> expected = {{QStringLiteral("Owl"), QStringLiteral("second")},
-                                             {QStringLiteral("mother's house"), QStringLiteral("updated")},
-                                             {QStringLiteral("new moon"), QStringLiteral("fresh")},
-                                             {QStringLiteral("it's late"), QStringLiteral("apostrophe, again")}};
+    const QMap<QString, QString> expected
+        = {{QStringLiteral("Owl"), QStringLiteral("second")},
+           {QStringLiteral("mother's house"), QStringLiteral("updated")},
+           {QStringLiteral("new moon"), QStringLiteral("fresh")},
+           {QStringLiteral("it's late"), QStringLiteral("apostrophe, again")}};
     RecordsetHandle check = open(Store::Keywords, kSelectKeywords);
     QCOMPARE(check->RecordCount(), 7 + 3);
     for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
@@ -628,12 +655,13 @@ void TestRecordset::updateOfVanishedRecord()
 {
     RecordsetHandle stale = open(Store::Keywords, kSelectKeywords);
     RecordsetHandle other = open(Store::Keywords, kSelectKeywords);
-    other->Delete();  // "apple", current in both
+    other->Delete(); // "apple", current in both
 
     stale->setValue(QStringLiteral("Description"), QStringLiteral("lost?"));
     const QString error = errorOf([&] { stale->Update(); });
-    QVERIFY2(error.startsWith(QStringLiteral("Row cannot be located for updating")), qPrintable(error));
-    QCOMPARE(open(Store::Keywords, kSelectKeywords)->RecordCount(), 6);  // nothing re-created
+    QVERIFY2(error.startsWith(QStringLiteral("Row cannot be located for updating")),
+             qPrintable(error));
+    QCOMPARE(open(Store::Keywords, kSelectKeywords)->RecordCount(), 6); // nothing re-created
 }
 
 void TestRecordset::readOnlyStatements_data()
@@ -672,16 +700,18 @@ void TestRecordset::missingTableOrField_data()
 
     QTest::newRow("table") << Store::Keywords << QStringLiteral("SELECT * FROM tblNope")
                            << QStringLiteral("no such table: tblNope");
-    QTest::newRow("dictionary statement on keywords") << Store::Keywords << kSelectDictionary
-                                                      << QStringLiteral("no such table: dreams");
-    QTest::newRow("keyword statement on update-less store") << Store::Dictionary << kSelectKeywords
-                                                            << QStringLiteral("no such table: tblKeywords");
+    QTest::newRow("dictionary statement on keywords")
+        << Store::Keywords << kSelectDictionary << QStringLiteral("no such table: dreams");
+    QTest::newRow("keyword statement on update-less store")
+        << Store::Dictionary << kSelectKeywords << QStringLiteral("no such table: tblKeywords");
     QTest::newRow("field") << Store::Keywords << QStringLiteral("SELECT Id, Foo FROM tblKeywords")
                            << QStringLiteral("no such column: Foo");
-    QTest::newRow("order field") << Store::Keywords << QStringLiteral("SELECT * FROM tblKeywords ORDER BY Foo")
+    QTest::newRow("order field") << Store::Keywords
+                                 << QStringLiteral("SELECT * FROM tblKeywords ORDER BY Foo")
                                  << QStringLiteral("no such column: Foo");
-    QTest::newRow("distinct field") << Store::Journal << QStringLiteral("SELECT DISTINCT Foo from tblDreams")
-                                    << QStringLiteral("no such column: Foo");
+    QTest::newRow("distinct field")
+        << Store::Journal << QStringLiteral("SELECT DISTINCT Foo from tblDreams")
+        << QStringLiteral("no such column: Foo");
 }
 
 void TestRecordset::missingTableOrField()
@@ -704,7 +734,7 @@ void TestRecordset::filtersAgreeAcrossKinds_data()
     QTest::addColumn<QList<int>>("ids");
 
     // Keywords 8, 9 and 10 are added by the test: "3", "3.0" and "äpfel".
-    const auto kw = [](const char* name, const QString& filter, QList<int> ids) {
+    const auto kw = [](const char *name, const QString &filter, QList<int> ids) {
         QTest::newRow(name) << Store::Keywords << filter << ids;
     };
     kw("integer", QStringLiteral("Id=3"), {3});
@@ -731,7 +761,7 @@ void TestRecordset::filtersAgreeAcrossKinds_data()
     kw("non-ASCII as written", QStringLiteral("Keyword='äPFEL'"), {10});
     kw("binary text column, other case", QStringLiteral("Description='FROZEN EMOTION.'"), {7});
 
-    const auto jn = [](const char* name, const QString& filter, QList<int> ids) {
+    const auto jn = [](const char *name, const QString &filter, QList<int> ids) {
         QTest::newRow(name) << Store::Journal << filter << ids;
     };
     jn("year", QStringLiteral("Year=2024"), {1, 3, 5});
@@ -752,7 +782,8 @@ void TestRecordset::filtersAgreeAcrossKinds()
 
     if (store == Store::Keywords) {
         RecordsetHandle writer = open(store, kSelectKeywords);
-        for (const QString& keyword : {QStringLiteral("3"), QStringLiteral("3.0"), QStringLiteral("äpfel")}) {
+        for (const QString &keyword :
+             {QStringLiteral("3"), QStringLiteral("3.0"), QStringLiteral("äpfel")}) {
             writer->AddNew();
             writer->setValue(QStringLiteral("Keyword"), keyword);
             writer->Update();
@@ -764,15 +795,16 @@ void TestRecordset::filtersAgreeAcrossKinds()
     const QString updatable = QStringLiteral("SELECT * FROM %1 ORDER BY Id").arg(table);
     const QString readOnly = QStringLiteral("SELECT DISTINCT * FROM %1 ORDER BY Id").arg(table);
 
-    for (const QString& statement : {updatable, readOnly}) {
+    for (const QString &statement : {updatable, readOnly}) {
         RecordsetHandle rs = open(store, statement);
         QCOMPARE(rs->isReadOnly(), statement == readOnly);
         rs->setFilter(filter);
         QList<int> seen;
         for (; !rs->Eof(); rs->MoveNext())
             seen << rs->value(QStringLiteral("Id")).toInt();
-        QVERIFY2(seen == ids, qPrintable(statement + QStringLiteral(": ") + QString::number(seen.size())
-                                         + QStringLiteral(" records")));
+        QVERIFY2(seen == ids,
+                 qPrintable(statement + QStringLiteral(": ") + QString::number(seen.size())
+                            + QStringLiteral(" records")));
     }
 }
 
@@ -787,7 +819,8 @@ void TestRecordset::longFilters()
     writer->setValue(QStringLiteral("Description"), QStringLiteral("Long."));
     writer->Update();
 
-    for (const QString& statement : {kSelectKeywords, QStringLiteral("SELECT DISTINCT * FROM tblKeywords")}) {
+    for (const QString &statement :
+         {kSelectKeywords, QStringLiteral("SELECT DISTINCT * FROM tblKeywords")}) {
         RecordsetHandle rs = open(Store::Keywords, statement);
         rs->setFilter(keywordFilter(longKeyword.toUpper()));
         QCOMPARE(rs->RecordCount(), 1);
@@ -803,7 +836,8 @@ void TestRecordset::longFilters()
     QString error = errorOf([&] { rs->setFilter(unclosed); });
     QVERIFY2(error.startsWith(QStringLiteral("The filter \"Keyword='zzz")), qPrintable(error));
     QVERIFY2(error.size() < 200, qPrintable(QString::number(error.size())));
-    error = errorOf([&] { rs->setFilter(QString(1 << 20, QLatin1Char('F')) + QStringLiteral("=1")); });
+    error = errorOf(
+        [&] { rs->setFilter(QString(1 << 20, QLatin1Char('F')) + QStringLiteral("=1")); });
     QVERIFY2(error.startsWith(QStringLiteral("no such column: FFF")), qPrintable(error.left(100)));
     QVERIFY2(error.size() < 200, qPrintable(QString::number(error.size())));
     error = errorOf([&] { rs->value(QString(1 << 20, QLatin1Char('F'))); });
@@ -814,33 +848,36 @@ void TestRecordset::valuesKeepTheirTypes()
 {
     // What a walk reads back is what was stored, type and all: NULL, integers of
     // any size, reals, a NUL inside a text, and a text larger than a block of rows.
-    const QString longText = QString(3 << 20, QChar(0x263D));  // 9 MB of UTF-8
+    const QString longText = QString(3 << 20, QChar(0x263D)); // 9 MB of UTF-8
     const QString withNul = QStringLiteral("a") + QChar(0) + QStringLiteral("b");
     const QList<QVariantList> rows = {
         {qlonglong(std::numeric_limits<qint64>::max()), qlonglong(-5), 2.5, withNul, QString()},
-        {qlonglong(std::numeric_limits<qint64>::min()), QVariant(), 0, QStringLiteral("Träume"), longText},
+        {qlonglong(std::numeric_limits<qint64>::min()), QVariant(), 0, QStringLiteral("Träume"),
+         longText},
         {2024, 1, 1, QString(), QStringLiteral("after the long one")},
     };
-    const QStringList fields = {QStringLiteral("Year"), QStringLiteral("Month"), QStringLiteral("Day"),
-                                QStringLiteral("JournalName"), QStringLiteral("JournalText")};
+    const QStringList fields
+        = {QStringLiteral("Year"), QStringLiteral("Month"), QStringLiteral("Day"),
+           QStringLiteral("JournalName"), QStringLiteral("JournalText")};
 
     RecordsetHandle writer = open(Store::EmptyJournal, kSelectJournal);
-    for (const QVariantList& row : rows) {
+    for (const QVariantList &row : rows) {
         writer->AddNew();
         for (int f = 0; f < fields.size(); ++f)
             writer->setValue(fields[f], row[f]);
         writer->Update();
     }
 
-    for (const QString& statement : {QStringLiteral("SELECT * FROM tblDreams ORDER BY Id"),
-                                     QStringLiteral("SELECT * FROM tblDreams"),
-                                     QStringLiteral("SELECT DISTINCT * FROM tblDreams ORDER BY Id")}) {
+    for (const QString &statement :
+         {QStringLiteral("SELECT * FROM tblDreams ORDER BY Id"),
+          QStringLiteral("SELECT * FROM tblDreams"),
+          QStringLiteral("SELECT DISTINCT * FROM tblDreams ORDER BY Id")}) {
         RecordsetHandle rs = open(Store::EmptyJournal, statement);
         QCOMPARE(rs->RecordCount(), rows.size());
-        for (const QVariantList& row : rows) {
+        for (const QVariantList &row : rows) {
             for (int f = 0; f < fields.size(); ++f) {
                 const QVariant stored = rs->value(fields[f]);
-                const QVariant& given = row[f];
+                const QVariant &given = row[f];
                 if (given.isNull() && given.typeId() != QMetaType::QString) {
                     QVERIFY2(stored.isNull(), qPrintable(fields[f]));
                     continue;
@@ -868,8 +905,9 @@ void TestRecordset::sortedWalkWithScatteredIds()
     {
         ConnectionHandle connection;
         ConnectDictionary(connection, storePath(Store::Keywords));
-        connection->exec(QStringLiteral("INSERT INTO tblKeywords (Id, Keyword, Description) "
-                                        "VALUES (5000000, 'Aardvark', 'Far.'), (-3, 'zzz', 'Below.')"));
+        connection->exec(
+            QStringLiteral("INSERT INTO tblKeywords (Id, Keyword, Description) "
+                           "VALUES (5000000, 'Aardvark', 'Far.'), (-3, 'zzz', 'Below.')"));
     }
     QStringList expected = keywordsInOrder();
     expected.prepend(QStringLiteral("Aardvark"));
@@ -908,9 +946,10 @@ void TestRecordset::pageCacheLeftAsFound()
         pragma.step();
         return pragma.columnInt64(0);
     };
-    QCOMPARE(cacheSize(), -2000);  // the engine's default: nothing set on open
+    QCOMPARE(cacheSize(), -2000); // the engine's default: nothing set on open
     connection->exec(QStringLiteral("PRAGMA cache_size = -1234"));
-    for (const QString& statement : {kSelectKeywords, QStringLiteral("SELECT * FROM tblKeywords")}) {
+    for (const QString &statement :
+         {kSelectKeywords, QStringLiteral("SELECT * FROM tblKeywords")}) {
         RecordsetHandle rs;
         QueryDictionary(rs, connection, statement);
         QCOMPARE(rs->RecordCount(), 7);

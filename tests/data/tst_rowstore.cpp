@@ -15,12 +15,13 @@ using lune::data::RowStore;
 namespace {
 
 // A row as the engine would hand it over.
-struct Row {
+struct Row
+{
     qint64 rowid = 0;
     QVariantList values;
 };
 
-QString randomWord(QRandomGenerator& random)
+QString randomWord(QRandomGenerator &random)
 {
     static const QString letters = QStringLiteral("abcdefghijklmnopqrstuvwxyzäöüéß☽");
     QString word;
@@ -43,63 +44,56 @@ std::vector<Row> makeRows(int count, quint32 seed)
         rowid += random.bounded(3) == 0 ? random.bounded(1, 100000) : 1;
         row.rowid = random.bounded(50) == 0 ? -rowid : rowid;
         // Key: often the previous key with a different ending.
-        QString key = random.bounded(2) ? previous.left(random.bounded(previous.size() + 1)) + randomWord(random)
-                                        : randomWord(random);
+        QString key = random.bounded(2)
+            ? previous.left(random.bounded(previous.size() + 1)) + randomWord(random)
+            : randomWord(random);
         previous = key;
         row.values << key;
         // Link: one site, or text that starts with a multi-byte character.
         switch (random.bounded(6)) {
-        case 0:
-            row.values << QVariant();
-            break;
-        case 1:
-            row.values << QStringLiteral("☽☾") + randomWord(random);
-            break;
+        case 0: row.values << QVariant(); break;
+        case 1: row.values << QStringLiteral("☽☾") + randomWord(random); break;
         case 2:
-            row.values << QString();  // empty text, not NULL
+            row.values << QString(); // empty text, not NULL
             break;
         default:
-            row.values << QStringLiteral("https://www.google.com/search?q=") + key + QStringLiteral("+dream+meaning");
+            row.values << QStringLiteral("https://www.google.com/search?q=") + key
+                    + QStringLiteral("+dream+meaning");
             break;
         }
         // Numbers, blobs and long texts that start alike.
         switch (random.bounded(7)) {
         case 5:
-            row.values << QStringLiteral("Meaning number %1: a sentence of ordinary length that says what "
-                                         "this dream picture may stand for, %2.")
+            row.values << QStringLiteral(
+                              "Meaning number %1: a sentence of ordinary length that says what "
+                              "this dream picture may stand for, %2.")
                               .arg(random.bounded(100))
-                              .arg(QString(random.bounded(1, 200), QLatin1Char('a' + random.bounded(26))));
+                              .arg(QString(random.bounded(1, 200),
+                                           QLatin1Char('a' + random.bounded(26))));
             break;
         case 6:
             row.values << QStringLiteral("Bedeutung Nummer %1: ein Satz über Träume, %2.")
                               .arg(random.bounded(100))
                               .arg(QString(random.bounded(1, 200), QChar(0x263D)));
             break;
-        case 0:
-            row.values << qlonglong(random.generate64());
-            break;
+        case 0: row.values << qlonglong(random.generate64()); break;
         case 1:
             row.values << (random.bounded(2) ? std::numeric_limits<qint64>::min()
                                              : std::numeric_limits<qint64>::max());
             break;
-        case 2:
-            row.values << random.generateDouble() * 1e6;
-            break;
-        case 3:
-            row.values << QByteArray("\0\x01\xFF blob", 8) + key.toUtf8();
-            break;
-        default:
-            row.values << qlonglong(random.bounded(3000));
-            break;
+        case 2: row.values << random.generateDouble() * 1e6; break;
+        case 3: row.values << QByteArray("\0\x01\xFF blob", 8) + key.toUtf8(); break;
+        default: row.values << qlonglong(random.bounded(3000)); break;
         }
         rows.push_back(row);
     }
     // A text far larger than a block, and rows after it.
-    rows[std::size_t(count / 2)].values[1] = QString(3 << 20, QLatin1Char('x')) + QStringLiteral("☽");
+    rows[std::size_t(count / 2)].values[1]
+        = QString(3 << 20, QLatin1Char('x')) + QStringLiteral("☽");
     return rows;
 }
 
-void bind(sqlite3_stmt* stmt, int index, const QVariant& value)
+void bind(sqlite3_stmt *stmt, int index, const QVariant &value)
 {
     if (value.isNull() && value.typeId() != QMetaType::QString) {
         sqlite3_bind_null(stmt, index);
@@ -117,7 +111,7 @@ void bind(sqlite3_stmt* stmt, int index, const QVariant& value)
 }
 
 // Whether a read value is the stored one, type included (an empty text stays text).
-bool same(const QVariant& read, const QVariant& stored)
+bool same(const QVariant &read, const QVariant &stored)
 {
     if (stored.typeId() == QMetaType::QString)
         return read.typeId() == QMetaType::QString && read.toString() == stored.toString()
@@ -129,7 +123,8 @@ bool same(const QVariant& read, const QVariant& stored)
 
 } // namespace
 
-class TestRowStore : public QObject {
+class TestRowStore : public QObject
+{
     Q_OBJECT
 
 private slots:
@@ -151,16 +146,17 @@ void TestRowStore::roundTrip()
     const std::vector<Row> rows = makeRows(30000, 20240607);
 
     // The engine hands rows over one at a time through a statement.
-    sqlite3* db = nullptr;
+    sqlite3 *db = nullptr;
     QCOMPARE(sqlite3_open(":memory:", &db), SQLITE_OK);
-    sqlite3_stmt* stmt = nullptr;
+    sqlite3_stmt *stmt = nullptr;
     QCOMPARE(sqlite3_prepare_v2(db, "SELECT ?1, ?2, ?3", -1, &stmt, nullptr), SQLITE_OK);
 
     RowStore store(true);
     std::vector<RowStore::Ref> refs;
-    for (const Row& row : rows) {
+    for (const Row &row : rows) {
         if (fromValues) {
-            refs.push_back(store.append(std::vector<QVariant>(row.values.cbegin(), row.values.cend()), row.rowid));
+            refs.push_back(store.append(
+                std::vector<QVariant>(row.values.cbegin(), row.values.cend()), row.rowid));
             continue;
         }
         for (int f = 0; f < 3; ++f)
@@ -180,14 +176,16 @@ void TestRowStore::roundTrip()
     for (std::size_t i = 0; i < rows.size(); ++i) {
         QCOMPARE(store.rowid(refs[i]), rows[i].rowid);
         for (int f = 0; f < 3; ++f)
-            QVERIFY2(same(store.value(refs[i], f), rows[i].values[f]), qPrintable(QStringLiteral("row %1 field %2").arg(i).arg(f)));
+            QVERIFY2(same(store.value(refs[i], f), rows[i].values[f]),
+                     qPrintable(QStringLiteral("row %1 field %2").arg(i).arg(f)));
     }
     // In any order, fields backwards too.
     QRandomGenerator random(7);
     for (int n = 0; n < 20000; ++n) {
         const auto i = std::size_t(random.bounded(int(rows.size())));
         const int f = random.bounded(3);
-        QVERIFY2(same(store.value(refs[i], f), rows[i].values[f]), qPrintable(QStringLiteral("row %1 field %2").arg(i).arg(f)));
+        QVERIFY2(same(store.value(refs[i], f), rows[i].values[f]),
+                 qPrintable(QStringLiteral("row %1 field %2").arg(i).arg(f)));
         // The same field again, and one before it.
         QVERIFY(same(store.value(refs[i], f), rows[i].values[f]));
         if (f > 0)

@@ -83,13 +83,13 @@ QStringList filesBelow(const QString &root)
 QStringList journalNames(const QString &store)
 {
     return fixtures::columnValues(store, QStringLiteral("SELECT * FROM tblDreams ORDER BY Id"),
-                QStringLiteral("JournalName"));
+                                  QStringLiteral("JournalName"));
 }
 
 QStringList keywords(const QString &store)
 {
     return fixtures::columnValues(store, QStringLiteral("SELECT * FROM tblKeywords ORDER BY Id"),
-                QStringLiteral("Keyword"));
+                                  QStringLiteral("Keyword"));
 }
 
 } // namespace
@@ -283,8 +283,8 @@ void TestInstall::shippedStoresHoldOnlyTheSources()
     QVERIFY(keywords(built(QStringLiteral("bin/keywords.dll"))).contains(marker_));
     QCOMPARE(journalNames(installed(QStringLiteral("share/lunedream/Dreams.dll"))), QStringList());
     QCOMPARE(keywords(installed(QStringLiteral("share/lunedream/keywords.dll"))), sourceKeywords());
-    QCOMPARE(fixtures::columnValues(installed(QStringLiteral("share/lunedream/dream.dll")), kSelectDictionary,
-                  QStringLiteral("Key"))
+    QCOMPARE(fixtures::columnValues(installed(QStringLiteral("share/lunedream/dream.dll")),
+                                    kSelectDictionary, QStringLiteral("Key"))
                  .size(),
              sourceRows(QStringLiteral("dream.tsv")));
 }

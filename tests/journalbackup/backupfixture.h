@@ -35,7 +35,8 @@ inline void makeJournal(const QString &path, int n, const QString &seed, int tex
     for (int i = 0; i < n; ++i) {
         QString text = QStringLiteral("%1 dream %2: ").arg(seed).arg(i);
         while (text.size() < textLength)
-            text += QStringLiteral("the sea, a door \u00e9t\u00e9 \U0001F319 \u05d7\u05dc\u05d5\u05dd. ");
+            text += QStringLiteral(
+                "the sea, a door \u00e9t\u00e9 \U0001F319 \u05d7\u05dc\u05d5\u05dd. ");
         insert.bind(1, 1996 + i % 30);
         insert.bind(2, 1 + i % 12);
         insert.bind(3, 1 + i % 28);
@@ -73,13 +74,15 @@ inline QStringList rows(const QString &path, const QString &sql)
 
 inline QStringList journalRows(const QString &path)
 {
-    return rows(path, QStringLiteral("SELECT Id, Year, Month, Day, JournalName, JournalText "
-                                     "FROM tblDreams ORDER BY Id"));
+    return rows(path,
+                QStringLiteral("SELECT Id, Year, Month, Day, JournalName, JournalText "
+                               "FROM tblDreams ORDER BY Id"));
 }
 
 inline QStringList keywordRows(const QString &path)
 {
-    return rows(path, QStringLiteral("SELECT Id, Keyword, Description FROM tblKeywords ORDER BY Id"));
+    return rows(path,
+                QStringLiteral("SELECT Id, Keyword, Description FROM tblKeywords ORDER BY Id"));
 }
 
 inline QString integrity(const QString &path)
@@ -109,8 +112,7 @@ inline std::vector<std::pair<QString, QByteArray>> snapshot(const QString &folde
     return files;
 }
 
-template<typename T>
-QByteArray be(T value)
+template<typename T> QByteArray be(T value)
 {
     QByteArray b(int(sizeof(T)), Qt::Uninitialized);
     qToBigEndian(value, b.data());

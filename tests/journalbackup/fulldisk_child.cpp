@@ -20,7 +20,8 @@ namespace {
 
 void say(const char *what, const QString &message)
 {
-    std::printf("%s: %s\n", what, qPrintable(QString(message).replace(QLatin1Char('\n'), QLatin1String(" | "))));
+    std::printf("%s: %s\n", what,
+                qPrintable(QString(message).replace(QLatin1Char('\n'), QLatin1String(" | "))));
 }
 
 } // namespace
@@ -33,8 +34,8 @@ int main(int argc, char **argv)
         return 2;
     const QDir stores(args[1]);
     const QDir full(args[2]);
-    const journal::StorePaths paths{stores.filePath(data::kJournalFile),
-                                    stores.filePath(data::kKeywordsFile)};
+    const journal::StorePaths paths {stores.filePath(data::kJournalFile),
+                                     stores.filePath(data::kKeywordsFile)};
     try {
         journal::writeBackup(paths, full.filePath(QStringLiteral("b.ldbackup")));
         say("backup", QStringLiteral("written"));
@@ -44,8 +45,8 @@ int main(int argc, char **argv)
     try {
         journal::ExportOptions options;
         options.format = journal::ExportFormat::PlainText;
-        journal::exportJournal(paths.journal, paths.keywords, {}, full.filePath(QStringLiteral("j.txt")),
-                               options);
+        journal::exportJournal(paths.journal, paths.keywords, {},
+                               full.filePath(QStringLiteral("j.txt")), options);
         say("export", QStringLiteral("written"));
     } catch (const std::exception &e) {
         say("export", QString::fromUtf8(e.what()));

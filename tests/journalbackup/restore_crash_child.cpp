@@ -45,13 +45,12 @@ int main(int argc, char **argv)
     const QDir folder(args[2]);
     const int stopAt = args[3].toInt();
     try {
-        journal::restoreBackup(args[1],
-                               {folder.filePath(data::kJournalFile),
-                                folder.filePath(data::kKeywordsFile)},
-                               QDate(2026, 12, 12), [stopAt](journal::RestoreStep step) {
-                                   if (int(step) == stopAt)
-                                       ::raise(SIGKILL);
-                               });
+        journal::restoreBackup(
+            args[1], {folder.filePath(data::kJournalFile), folder.filePath(data::kKeywordsFile)},
+            QDate(2026, 12, 12), [stopAt](journal::RestoreStep step) {
+                if (int(step) == stopAt)
+                    ::raise(SIGKILL);
+            });
     } catch (const std::exception &e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 1;

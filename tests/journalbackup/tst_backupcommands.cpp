@@ -65,7 +65,10 @@ private:
     void trigger(const char *action);
     void clickNode(const QString &key);
     QStringList entryTexts() const;
-    QString lastShown() const { return fake->shown.isEmpty() ? QString() : fake->shown.last().text; }
+    QString lastShown() const
+    {
+        return fake->shown.isEmpty() ? QString() : fake->shown.last().text;
+    }
 
     std::unique_ptr<journalsession::JournalSession> session;
     FakePlatform *fake = nullptr;
@@ -150,7 +153,8 @@ void TestBackupCommands::backUpSaysWhereItWent()
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     QCOMPARE(fake->saveSuggestions.first(),
              QDir(documents).filePath(QStringLiteral("Lune Dream Backup 2026-12-12.ldbackup")));
-    QVERIFY(fake->saveFilters.first().startsWith(QStringLiteral("Lune Dream Backups (*.ldbackup)")));
+    QVERIFY(
+        fake->saveFilters.first().startsWith(QStringLiteral("Lune Dream Backups (*.ldbackup)")));
 
     QCOMPARE(fake->shown.size(), 1);
     QCOMPARE(fake->shown.first().icon, MsgIcon::Information);
@@ -162,9 +166,9 @@ void TestBackupCommands::backUpSaysWhereItWent()
     makeJournal(journalPath, 1, QStringLiteral("changed"));
     data::ResetProgramRecordsets();
     QTemporaryDir folder;
-    journal::restoreBackup(target,
-                           {folder.filePath(data::kJournalFile), folder.filePath(data::kKeywordsFile)},
-                           kToday);
+    journal::restoreBackup(
+        target, {folder.filePath(data::kJournalFile), folder.filePath(data::kKeywordsFile)},
+        kToday);
     QCOMPARE(journalRows(folder.filePath(data::kJournalFile)), before);
 }
 
@@ -300,7 +304,8 @@ void TestBackupCommands::restoreCountsTheSymbolsAgain()
     // The backup's library holds neither word: nothing of the old count is left.
     QTRY_VERIFY_WITH_TIMEOUT(!symbols->isCounting(), 20000);
     QVERIFY(symbols->symbols().empty());
-    QCOMPARE(symbols->note(), QStringLiteral("No keyword of the library appears in these entries."));
+    QCOMPARE(symbols->note(),
+             QStringLiteral("No keyword of the library appears in these entries."));
 }
 
 void TestBackupCommands::restoreAnsweredNoChangesNothing()
@@ -319,9 +324,12 @@ void TestBackupCommands::refusalNamesTheReason_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("reason");
-    QTest::newRow("text file") << "text" << "The file is not a Lune Dream backup.";
-    QTest::newRow("damaged") << "flip" << "The backup is damaged: the copy of";
-    QTest::newRow("cut short") << "truncate" << "The backup is damaged: it ends early.";
+    QTest::newRow("text file") << "text"
+                               << "The file is not a Lune Dream backup.";
+    QTest::newRow("damaged") << "flip"
+                             << "The backup is damaged: the copy of";
+    QTest::newRow("cut short") << "truncate"
+                               << "The backup is damaged: it ends early.";
 }
 
 void TestBackupCommands::refusalNamesTheReason()
@@ -362,7 +370,7 @@ void TestBackupCommands::cancelOnUnsavedChangesStops()
     const auto before = snapshot(session->dir->path());
 
     fake->fileNames.push_back(backupPath);
-    fake->answers.push_back(MsgAnswer::Yes);    // restore?
+    fake->answers.push_back(MsgAnswer::Yes); // restore?
     fake->answers.push_back(MsgAnswer::Cancel); // save your changes?
     trigger("mnuRestore");
     QCOMPARE(fake->shown.size(), 2);
@@ -387,7 +395,8 @@ void TestBackupCommands::unsavedChangesSavedGoIntoTheKeptCopy()
     trigger("mnuRestore");
     QCOMPARE(fake->shown.size(), 3);
     QCOMPARE(fake->shown[2].icon, MsgIcon::Information);
-    const QStringList kept = journalRows(journalPath + QStringLiteral(".before-restore-2026-12-12"));
+    const QStringList kept
+        = journalRows(journalPath + QStringLiteral(".before-restore-2026-12-12"));
     QCOMPARE(kept.size(), 3);
     QVERIFY2(kept.first().endsWith(QStringLiteral("|saved on the way")), qPrintable(kept.first()));
     QCOMPARE(entryTexts().size(), 5);

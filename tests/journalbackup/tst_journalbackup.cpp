@@ -68,7 +68,7 @@ void makeForeignStore(const QString &path, const QString &password)
 // hanging it. True when work ended by itself.
 bool endsWithin(const std::function<void()> &work, const QString &fifo, int timeoutMs = 5000)
 {
-    std::atomic<bool> done{false};
+    std::atomic<bool> done {false};
     std::thread worker([&] {
         work();
         done = true;
@@ -203,8 +203,8 @@ void TestJournalBackup::writerThreadDuringTheCopy()
 {
     Folder f;
     makeJournal(f.journal(), 200, QStringLiteral("t"), 400);
-    std::atomic<bool> stop{false};
-    std::atomic<int> pairs{0};
+    std::atomic<bool> stop {false};
+    std::atomic<int> pairs {0};
     const QString path = f.journal();
     std::thread writer([&] {
         data::Connection c(path, data::kStorePassword);
@@ -290,18 +290,18 @@ void TestJournalBackup::refusedWithReason_data()
         << "The backup is damaged: its list of stores does not match its checksum.";
     QTest::newRow("cut short") << "truncate" << BackupProblem::Damaged
                                << "The backup is damaged: it ends early.";
-    QTest::newRow("cut in the header") << "truncate-header" << BackupProblem::Damaged
-                                       << "The backup is damaged: it ends early.";
+    QTest::newRow("cut in the header")
+        << "truncate-header" << BackupProblem::Damaged << "The backup is damaged: it ends early.";
     QTest::newRow("bytes added") << "append" << BackupProblem::Damaged
                                  << "The backup is damaged: it holds more than its stores.";
     QTest::newRow("empty file") << "empty" << BackupProblem::NotABackup
                                 << "The file is not a Lune Dream backup.";
     QTest::newRow("text file") << "text" << BackupProblem::NotABackup
                                << "The file is not a Lune Dream backup.";
-    QTest::newRow("unkeyed SQLite file") << "unkeyed" << BackupProblem::NotABackup
-                                         << "The file is not a Lune Dream backup.";
-    QTest::newRow("a store itself") << "store" << BackupProblem::NotABackup
-                                    << "The file is not a Lune Dream backup.";
+    QTest::newRow("unkeyed SQLite file")
+        << "unkeyed" << BackupProblem::NotABackup << "The file is not a Lune Dream backup.";
+    QTest::newRow("a store itself")
+        << "store" << BackupProblem::NotABackup << "The file is not a Lune Dream backup.";
     QTest::newRow("newer format") << "newer" << BackupProblem::NewerFormat
                                   << "The backup was made by a newer version of Lune Dream";
     QTest::newRow("copy made with another key")
@@ -314,7 +314,8 @@ void TestJournalBackup::refusedWithReason_data()
         << "The backup lacks the journal table: its copy of Dreams.dll has no tblDreams.";
     QTest::newRow("journal table without a column")
         << "no-column" << BackupProblem::LacksTable
-        << "The backup lacks the journal table: its copy of Dreams.dll has no tblDreams.JournalText.";
+        << "The backup lacks the journal table: its copy of Dreams.dll has no "
+           "tblDreams.JournalText.";
     QTest::newRow("keyword copy without its table")
         << "no-keyword-table" << BackupProblem::LacksTable
         << "The backup lacks the keyword table: its copy of keywords.dll has no tblKeywords.";
@@ -339,8 +340,9 @@ void TestJournalBackup::refusedWithReason_data()
         << "words-journal" << BackupProblem::Unsafe
         << "The backup's copy of Dreams.dll cannot be used. Row 1 of its tblDreams holds "
            "something other than a whole number in the field Year.";
-    QTest::newRow("a sparse backup that claims 2 GB") << "sparse" << BackupProblem::Damaged
-                                                       << "The backup is damaged: it claims more than it holds.";
+    QTest::newRow("a sparse backup that claims 2 GB")
+        << "sparse" << BackupProblem::Damaged
+        << "The backup is damaged: it claims more than it holds.";
 }
 
 void TestJournalBackup::refusedWithReason()
@@ -398,8 +400,8 @@ void TestJournalBackup::refusedWithReason()
         data = container({{data::kJournalFile, journalBytes}, {data::kKeywordsFile, keywordBytes}},
                          2);
     } else if (kind == QLatin1String("other-key") || kind == QLatin1String("unkeyed-copy")) {
-        const QString password = kind == QLatin1String("other-key") ? QStringLiteral("another key")
-                                                                    : QString();
+        const QString password
+            = kind == QLatin1String("other-key") ? QStringLiteral("another key") : QString();
         data = container(
             {{data::kJournalFile, fileOf([&](const QString &p) { makeForeignStore(p, password); })},
              {data::kKeywordsFile, keywordBytes}});
@@ -408,8 +410,9 @@ void TestJournalBackup::refusedWithReason()
     } else if (kind == QLatin1String("no-column")) {
         const QByteArray narrow = fileOf([](const QString &p) {
             sqlite3 *db = data::openKeyed(p, data::kStorePassword, data::OpenMode::Create);
-            data::execute(db, QStringLiteral("CREATE TABLE tblDreams (Id INTEGER PRIMARY KEY, "
-                                             "Year, Month, Day, JournalName)"));
+            data::execute(db,
+                          QStringLiteral("CREATE TABLE tblDreams (Id INTEGER PRIMARY KEY, "
+                                         "Year, Month, Day, JournalName)"));
             sqlite3_close(db);
         });
         data = container({{data::kJournalFile, narrow}, {data::kKeywordsFile, keywordBytes}});
@@ -452,7 +455,8 @@ void TestJournalBackup::refusedWithReason()
         // A sound header whose journal claims 2 GB, and a file of that size made of
         // holes: nothing may be written for it.
         const qint64 claimed = qint64(2) << 30;
-        QByteArray header = QByteArrayLiteral("LuneDreamBackup\n") + be<quint32>(1) + be<quint32>(2);
+        QByteArray header
+            = QByteArrayLiteral("LuneDreamBackup\n") + be<quint32>(1) + be<quint32>(2);
         header += be<quint16>(10) + QByteArrayLiteral("Dreams.dll") + be<quint64>(quint64(claimed))
             + QByteArray(32, '\x01');
         header += be<quint16>(12) + QByteArrayLiteral("keywords.dll")
@@ -530,8 +534,8 @@ void TestJournalBackup::verifyStoreReasons()
         QVERIFY(writeBytes(path, b.left(b.size() / 2)));
     }
     const QByteArray before = bytes(path);
-    const data::StoreVerdict v = data::verifyStore(path, data::StoreKind::Journal,
-                                                   data::kStorePassword);
+    const data::StoreVerdict v
+        = data::verifyStore(path, data::StoreKind::Journal, data::kStorePassword);
     QVERIFY2(int(v.check) == check, qPrintable(v.detail));
     QCOMPARE(v.detail.isEmpty(), v.ok());
     QCOMPARE(bytes(path), before);
@@ -583,8 +587,8 @@ void TestJournalBackup::datedCopiesNeverOverwritten()
         keptJournals << journal::restoreBackup(backup, f.stores(), kToday).journalKept;
     }
     QCOMPARE(keptJournals,
-             (QStringList{taken + QStringLiteral("-2"), taken + QStringLiteral("-3"),
-                          taken + QStringLiteral("-4")}));
+             (QStringList {taken + QStringLiteral("-2"), taken + QStringLiteral("-3"),
+                           taken + QStringLiteral("-4")}));
     QCOMPARE(bytes(taken), QByteArrayLiteral("the user's own file"));
     for (int i = 0; i < 3; ++i)
         QCOMPARE(bytes(keptJournals[i]), keptBytes[i]);
@@ -652,7 +656,8 @@ void TestJournalBackup::linkedStoresRestoredWhereTheyLead()
     QCOMPARE(bytes(r.journalKept), previous);
     // Nothing of the restore left behind in either folder.
     for (const QString &folder : {f.dir.path(), elsewhere.path()}) {
-        for (const QString &name : QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System))
+        for (const QString &name :
+             QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System))
             QVERIFY2(!name.contains(QStringLiteral(".restore-")), qPrintable(name));
     }
 }
@@ -687,7 +692,7 @@ void TestJournalBackup::backupNeedsNoTemporaryFolder()
     QVERIFY2(written, qPrintable(why));
     journal::checkBackup(target);
     QCOMPARE(QDir(out.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-             QStringList{QStringLiteral("b.ldbackup")});
+             QStringList {QStringLiteral("b.ldbackup")});
 }
 
 // A restore killed at any moment leaves each store whole: either the one it had or
@@ -778,8 +783,10 @@ void TestJournalBackup::killedDuringRestore()
         QCOMPARE(journalRows(f.journal()), newRows);
         QCOMPARE(keywordRows(f.keywords()), newKeys);
         QVERIFY(!r.journalKept.isEmpty());
-        const QStringList temporaries = QDir(f.dir.path()).entryList(
-            {QStringLiteral("*.restore-*"), QStringLiteral("*.tmp-*")}, QDir::Files | QDir::Hidden);
+        const QStringList temporaries
+            = QDir(f.dir.path())
+                  .entryList({QStringLiteral("*.restore-*"), QStringLiteral("*.tmp-*")},
+                             QDir::Files | QDir::Hidden);
         QVERIFY2(temporaries.isEmpty(), qPrintable(temporaries.join(QLatin1Char(' '))));
     }
     // The kills landed on both sides.
@@ -787,7 +794,6 @@ void TestJournalBackup::killedDuringRestore()
     QVERIFY(sawNew > 0);
     qInfo("restore %d ms; old %d, between %d, new %d", whole, sawOld, sawMixed, sawNew);
 }
-
 
 // A backup whose stores carry what the program never makes but can do without (a
 // check that fails every save, a write-ahead log, extra tables, a user_version) is
@@ -818,8 +824,9 @@ void TestJournalBackup::restoreRebuildsWhatItKeeps()
             k.exec(QStringLiteral("UPDATE sqlite_master SET sql = replace(sql, \"DEFAULT '')\", "
                                   "\"DEFAULT '', CHECK (Id < 0))\") WHERE name = 'tblKeywords'"));
         }
-        QVERIFY(writeBytes(backup, container({{data::kJournalFile, bytes(journalCopy)},
-                                              {data::kKeywordsFile, bytes(keywordsCopy)}})));
+        QVERIFY(writeBytes(backup,
+                           container({{data::kJournalFile, bytes(journalCopy)},
+                                      {data::kKeywordsFile, bytes(keywordsCopy)}})));
     }
 
     Folder f;
@@ -828,20 +835,21 @@ void TestJournalBackup::restoreRebuildsWhatItKeeps()
     journal::restoreBackup(backup, f.stores(), kToday);
     QCOMPARE(journalRows(f.journal()), journalThen);
     QCOMPARE(keywordRows(f.keywords()), keywordsThen);
-    for (const auto &[path, kind] : {std::pair{f.journal(), data::StoreKind::Journal},
-                                     std::pair{f.keywords(), data::StoreKind::Keywords}}) {
+    for (const auto &[path, kind] : {std::pair {f.journal(), data::StoreKind::Journal},
+                                     std::pair {f.keywords(), data::StoreKind::Keywords}}) {
         QStringList ours = data::createStatements(kind);
         ours.insert(1, QStringLiteral("CREATE TABLE sqlite_sequence(name,seq)"));
         QCOMPARE(rows(path, QStringLiteral("SELECT sql FROM sqlite_master ORDER BY rowid")), ours);
-        QCOMPARE(rows(path, QStringLiteral("PRAGMA user_version")), QStringList{"0"});
-        QCOMPARE(rows(path, QStringLiteral("PRAGMA journal_mode")), QStringList{"delete"});
+        QCOMPARE(rows(path, QStringLiteral("PRAGMA user_version")), QStringList {"0"});
+        QCOMPARE(rows(path, QStringLiteral("PRAGMA journal_mode")), QStringList {"delete"});
     }
     // Saves and imports go through.
     data::Connection k(f.keywords(), data::kStorePassword);
     k.exec(QStringLiteral("INSERT INTO tblKeywords (Keyword, Description) VALUES ('new', 'x')"));
     data::Connection j(f.journal(), data::kStorePassword);
     j.exec(QStringLiteral("UPDATE tblDreams SET JournalText = 'saved' WHERE Id = 1"));
-    QCOMPARE(rows(f.journal(), QStringLiteral("SELECT count(*) FROM tblDreams")), QStringList{"25"});
+    QCOMPARE(rows(f.journal(), QStringLiteral("SELECT count(*) FROM tblDreams")),
+             QStringList {"25"});
 }
 
 // Pipes and sockets are refused by what they are, before anything reads or replaces
@@ -856,37 +864,48 @@ void TestJournalBackup::specialFilesAreRefused()
     const auto before = snapshot(f.dir.path());
 
     QString reason;
-    QVERIFY(endsWithin([&] {
-        try {
-            journal::checkBackup(fifo);
-        } catch (const journal::BackupRefused &refused) {
-            reason = refused.reason();
-        }
-    }, fifo));
-    QCOMPARE(reason, QStringLiteral("The backup cannot be read: \u201c%1\u201d is a named pipe (FIFO), "
-                                    "not a file.").arg(fifo));
+    QVERIFY(endsWithin(
+        [&] {
+            try {
+                journal::checkBackup(fifo);
+            } catch (const journal::BackupRefused &refused) {
+                reason = refused.reason();
+            }
+        },
+        fifo));
+    QCOMPARE(reason,
+             QStringLiteral("The backup cannot be read: \u201c%1\u201d is a named pipe (FIFO), "
+                            "not a file.")
+                 .arg(fifo));
     reason.clear();
-    QVERIFY(endsWithin([&] {
-        try {
-            journal::restoreBackup(fifo, f.stores(), kToday);
-        } catch (const journal::BackupRefused &refused) {
-            reason = refused.reason();
-        }
-    }, fifo));
-    QVERIFY2(reason.contains(QLatin1String("is a named pipe (FIFO), not a file.")), qPrintable(reason));
+    QVERIFY(endsWithin(
+        [&] {
+            try {
+                journal::restoreBackup(fifo, f.stores(), kToday);
+            } catch (const journal::BackupRefused &refused) {
+                reason = refused.reason();
+            }
+        },
+        fifo));
+    QVERIFY2(reason.contains(QLatin1String("is a named pipe (FIFO), not a file.")),
+             qPrintable(reason));
     QVERIFY(snapshot(f.dir.path()) == before);
 
     // Backing up onto it leaves it a pipe.
     QString error;
-    QVERIFY(endsWithin([&] {
-        try {
-            journal::writeBackup(f.stores(), fifo);
-        } catch (const std::runtime_error &e) {
-            error = QString::fromUtf8(e.what());
-        }
-    }, fifo));
-    QCOMPARE(error, QStringLiteral("\u201c%1\u201d is a named pipe (FIFO), not a file: nothing was "
-                                   "written to it.").arg(fifo));
+    QVERIFY(endsWithin(
+        [&] {
+            try {
+                journal::writeBackup(f.stores(), fifo);
+            } catch (const std::runtime_error &e) {
+                error = QString::fromUtf8(e.what());
+            }
+        },
+        fifo));
+    QCOMPARE(error,
+             QStringLiteral("\u201c%1\u201d is a named pipe (FIFO), not a file: nothing was "
+                            "written to it.")
+                 .arg(fifo));
     struct stat st;
     QCOMPARE(::stat(QFile::encodeName(fifo).constData(), &st), 0);
     QVERIFY(S_ISFIFO(st.st_mode));
@@ -915,12 +934,19 @@ void TestJournalBackup::fullDiskIsNamed()
     QVERIFY(p.waitForFinished(60000));
     if (p.exitCode() != 0)
         QSKIP("no mount namespace for an unprivileged child here");
-    const QStringList lines = QString::fromLocal8Bit(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const QStringList lines = QString::fromLocal8Bit(p.readAllStandardOutput())
+                                  .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     const QString target = mountPoint.filePath(QStringLiteral("b.ldbackup"));
-    QCOMPARE(lines.value(0), QStringLiteral("backup: Cannot write the backup: No space left on device | %1").arg(target));
-    QCOMPARE(lines.value(1), QStringLiteral("export: Cannot write %1: No space left on device").arg(mountPoint.filePath(QStringLiteral("j.txt"))));
+    QCOMPARE(lines.value(0),
+             QStringLiteral("backup: Cannot write the backup: No space left on device | %1")
+                 .arg(target));
+    QCOMPARE(lines.value(1),
+             QStringLiteral("export: Cannot write %1: No space left on device")
+                 .arg(mountPoint.filePath(QStringLiteral("j.txt"))));
     // Nothing was left on the full disk's folder, seen from here (its own is gone).
-    QVERIFY(QDir(mountPoint.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden).isEmpty());
+    QVERIFY(QDir(mountPoint.path())
+                .entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden)
+                .isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestJournalBackup)

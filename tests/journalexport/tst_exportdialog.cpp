@@ -44,7 +44,8 @@ const QDate kToday(2026, 12, 12);
 std::vector<journalfixture::Entry> threeEntries()
 {
     return {{1, 2011, 3, 7, QStringLiteral("Flying"), QStringLiteral("I flew over the sea.")},
-            {2, 2011, 3, 20, QStringLiteral("Falling <down> & \"out\""), QStringLiteral("I fell.\n\tThen the Moon.")},
+            {2, 2011, 3, 20, QStringLiteral("Falling <down> & \"out\""),
+             QStringLiteral("I fell.\n\tThen the Moon.")},
             {3, 2012, 8, 1, QStringLiteral("Sea 🌙"), QStringLiteral("Waves.")}};
 }
 
@@ -127,7 +128,8 @@ void TestExportDialog::init()
     session = std::make_unique<journalsession::JournalSession>(kToday);
     QVERIFY(session->isValid());
     fake = session->fake;
-    keywordfixture::makeLibrary(session->path(data::kKeywordsFile), exportfixture::awkwardLibrary());
+    keywordfixture::makeLibrary(session->path(data::kKeywordsFile),
+                                exportfixture::awkwardLibrary());
     m_out = session->path(QStringLiteral("out"));
     QVERIFY(QDir().mkpath(m_out));
     m_seen = Seen();
@@ -171,7 +173,8 @@ bool TestExportDialog::exportWith(const Choice &choice)
             to->setDate(choice.to);
         }
         symbols->setChecked(choice.symbols);
-        QTest::mouseClick(namedChild<QPushButton>(modal, choice.ok ? "cmdOK" : "cmdCancel"), Qt::LeftButton);
+        QTest::mouseClick(namedChild<QPushButton>(modal, choice.ok ? "cmdOK" : "cmdCancel"),
+                          Qt::LeftButton);
         // A refused choice keeps the dialog open: the user gives up then.
         if (modal->isVisible())
             namedChild<QPushButton>(modal, "cmdCancel")->click();
@@ -193,8 +196,9 @@ void TestExportDialog::dialogOffersTheChoices()
     QCOMPARE(m_seen.objectName, kExportDialogName);
     QCOMPARE(m_seen.title, QStringLiteral("Export Journal"));
     QVERIFY(m_seen.modal);
-    QCOMPARE(m_seen.formats, (QStringList{"Markdown (*.md)", "HTML (*.html)", "PDF (*.pdf)",
-                                          "Plain text (*.txt)"}));
+    QCOMPARE(
+        m_seen.formats,
+        (QStringList {"Markdown (*.md)", "HTML (*.html)", "PDF (*.pdf)", "Plain text (*.txt)"}));
     QVERIFY(m_seen.allEntries);
     // The range offered: the journal's first and last dates, off until chosen.
     QCOMPARE(m_seen.from, QDate(2011, 3, 7));
@@ -216,10 +220,14 @@ void TestExportDialog::exportsThroughTheWindow_data()
     QTest::addColumn<QString>("filter");
     QTest::addColumn<QByteArray>("starts");
 
-    QTest::newRow("markdown") << 0 << false << "md" << "Markdown (*.md)" << QByteArray("# Dream Journal\n");
-    QTest::newRow("html, symbols") << 1 << true << "html" << "HTML (*.html)" << QByteArray("<!DOCTYPE html>\n");
-    QTest::newRow("pdf") << 2 << false << "pdf" << "PDF (*.pdf)" << QByteArray("%PDF-");
-    QTest::newRow("text, symbols") << 3 << true << "txt" << "Plain text (*.txt)" << QByteArray("Dream Journal\n");
+    QTest::newRow("markdown") << 0 << false << "md"
+                              << "Markdown (*.md)" << QByteArray("# Dream Journal\n");
+    QTest::newRow("html, symbols") << 1 << true << "html"
+                                   << "HTML (*.html)" << QByteArray("<!DOCTYPE html>\n");
+    QTest::newRow("pdf") << 2 << false << "pdf"
+                         << "PDF (*.pdf)" << QByteArray("%PDF-");
+    QTest::newRow("text, symbols") << 3 << true << "txt"
+                                   << "Plain text (*.txt)" << QByteArray("Dream Journal\n");
 }
 
 void TestExportDialog::exportsThroughTheWindow()
@@ -241,17 +249,19 @@ void TestExportDialog::exportsThroughTheWindow()
 
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     QCOMPARE(fake->saveSuggestions,
-             QStringList{QDir(documents).filePath(QStringLiteral("Dream Journal 2026-12-12.") + suffix)});
-    QCOMPARE(fake->saveFilters, QStringList{filter});
+             QStringList {
+                 QDir(documents).filePath(QStringLiteral("Dream Journal 2026-12-12.") + suffix)});
+    QCOMPARE(fake->saveFilters, QStringList {filter});
 
     QCOMPARE(fake->shown.size(), 1);
-    QCOMPARE(fake->shown[0].text, QStringLiteral("3 entries were exported to ") + target + QLatin1Char('.'));
+    QCOMPARE(fake->shown[0].text,
+             QStringLiteral("3 entries were exported to ") + target + QLatin1Char('.'));
     QCOMPARE(fake->shown[0].icon, MsgIcon::Information);
     QCOMPARE(fake->shown[0].caption, kAppTitle);
 
     const QByteArray bytes = readFile(target);
     QVERIFY2(bytes.startsWith(starts), bytes.left(40).constData());
-    QCOMPARE(filesIn(m_out), QStringList{QFileInfo(target).fileName()});
+    QCOMPARE(filesIn(m_out), QStringList {QFileInfo(target).fileName()});
     if (suffix != QLatin1String("pdf")) {
         const QString text = QString::fromUtf8(bytes);
         QVERIFY(text.contains(QStringLiteral("Sea 🌙")));
@@ -275,7 +285,8 @@ void TestExportDialog::dateRangeThroughTheDialog()
     choice.to = QDate(2012, 8, 1);
     QVERIFY(exportWith(choice));
     QCOMPARE(fake->shown.size(), 1);
-    QCOMPARE(fake->shown[0].text, QStringLiteral("2 entries were exported to ") + target + QLatin1Char('.'));
+    QCOMPARE(fake->shown[0].text,
+             QStringLiteral("2 entries were exported to ") + target + QLatin1Char('.'));
     const QString text = QString::fromUtf8(readFile(target));
     QVERIFY(!text.contains(QStringLiteral("Flying")));
     QVERIFY(text.indexOf(QStringLiteral("Falling")) < text.indexOf(QStringLiteral("Sea 🌙")));
@@ -289,7 +300,8 @@ void TestExportDialog::dateRangeThroughTheDialog()
     choice.from = choice.to = QDate(2012, 8, 1);
     QVERIFY(exportWith(choice));
     QCOMPARE(fake->shown.size(), 1);
-    QCOMPARE(fake->shown[0].text, QStringLiteral("1 entry was exported to ") + one + QLatin1Char('.'));
+    QCOMPARE(fake->shown[0].text,
+             QStringLiteral("1 entry was exported to ") + one + QLatin1Char('.'));
 }
 
 void TestExportDialog::emptyJournalSaysSo()
@@ -315,8 +327,9 @@ void TestExportDialog::rangeWithoutEntriesSaysSo()
     QVERIFY(exportWith(choice));
     QCOMPARE(fake->shown.size(), 1);
     QCOMPARE(fake->shown[0].text,
-             QStringLiteral("No journal entries are dated from Friday, April 1, 2011 to Tuesday, July 31, "
-                            "2012. Nothing was exported."));
+             QStringLiteral(
+                 "No journal entries are dated from Friday, April 1, 2011 to Tuesday, July 31, "
+                 "2012. Nothing was exported."));
     QVERIFY(fake->saveSuggestions.isEmpty());
     QVERIFY(filesIn(m_out).isEmpty());
 }
@@ -354,7 +367,8 @@ void TestExportDialog::reversedRangeIsRefused()
     fake->saveNames.push_back(QDir(m_out).filePath(QStringLiteral("never.md")));
     QVERIFY(exportWith(choice));
     QCOMPARE(fake->shown.size(), 1);
-    QCOMPARE(fake->shown[0].text, QStringLiteral("The first date of the range comes after the last."));
+    QCOMPARE(fake->shown[0].text,
+             QStringLiteral("The first date of the range comes after the last."));
     QCOMPARE(fake->shown[0].icon, MsgIcon::Exclamation);
     QVERIFY(fake->saveSuggestions.isEmpty());
     QVERIFY(filesIn(m_out).isEmpty());
@@ -398,7 +412,7 @@ void TestExportDialog::suffixAddedWhenTypedWithout()
     Choice choice;
     choice.format = 1;
     QVERIFY(exportWith(choice));
-    QCOMPARE(filesIn(m_out), QStringList{QStringLiteral("my dreams.html")});
+    QCOMPARE(filesIn(m_out), QStringList {QStringLiteral("my dreams.html")});
 
     // A file of that name is there already: asked first; No leaves it.
     fake->shown.clear();
@@ -410,7 +424,8 @@ void TestExportDialog::suffixAddedWhenTypedWithout()
     fake->answers.push_back(MsgAnswer::No);
     QVERIFY(exportWith(choice));
     QCOMPARE(fake->shown.size(), 1);
-    QCOMPARE(fake->shown[0].text, existing + QStringLiteral(" already exists.\rDo you want to replace it?"));
+    QCOMPARE(fake->shown[0].text,
+             existing + QStringLiteral(" already exists.\rDo you want to replace it?"));
     QCOMPARE(readFile(existing), cut);
 
     // Yes replaces it.
@@ -428,7 +443,8 @@ void TestExportDialog::writeFailureShowsTheReason()
     fake->saveNames.push_back(target);
     QVERIFY(exportWith(Choice()));
     QCOMPARE(fake->shown.size(), 1);
-    QVERIFY2(fake->shown[0].text.startsWith(QStringLiteral("Cannot write ") + target + QStringLiteral(": ")),
+    QVERIFY2(fake->shown[0].text.startsWith(QStringLiteral("Cannot write ") + target
+                                            + QStringLiteral(": ")),
              qPrintable(fake->shown[0].text));
     QCOMPARE(fake->shown[0].caption, kAppTitle);
     QVERIFY(!QFile::exists(target));

@@ -20,10 +20,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <sys/stat.h>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextList>
+#include <sys/stat.h>
 
 using namespace lune;
 using journal::DateRange;
@@ -41,8 +41,8 @@ QByteArray readFile(const QString &path)
 
 QString expectedPath(const QString &name)
 {
-    return qEnvironmentVariable("LUNE_TEST_SOURCE_DIR") + QStringLiteral("/tests/journalexport/expected/")
-        + name;
+    return qEnvironmentVariable("LUNE_TEST_SOURCE_DIR")
+        + QStringLiteral("/tests/journalexport/expected/") + name;
 }
 
 // The first line where two texts part, for a readable failure.
@@ -143,8 +143,10 @@ private:
 
 void TestJournalExport::initTestCase()
 {
-    QVERIFY2(!tool(QStringLiteral("pdfinfo")).isEmpty(), "pdfinfo is missing: run scripts/install-deps.sh");
-    QVERIFY2(!tool(QStringLiteral("pdftotext")).isEmpty(), "pdftotext is missing: run scripts/install-deps.sh");
+    QVERIFY2(!tool(QStringLiteral("pdfinfo")).isEmpty(),
+             "pdfinfo is missing: run scripts/install-deps.sh");
+    QVERIFY2(!tool(QStringLiteral("pdftotext")).isEmpty(),
+             "pdftotext is missing: run scripts/install-deps.sh");
 }
 
 void TestJournalExport::init()
@@ -189,9 +191,11 @@ void TestJournalExport::textFormats_data()
     QTest::newRow("markdown") << ExportFormat::Markdown << false << none << none << "all.md";
     QTest::newRow("html") << ExportFormat::Html << false << none << none << "all.html";
     QTest::newRow("text") << ExportFormat::PlainText << false << none << none << "all.txt";
-    QTest::newRow("markdown, symbols") << ExportFormat::Markdown << true << none << none << "symbols.md";
+    QTest::newRow("markdown, symbols")
+        << ExportFormat::Markdown << true << none << none << "symbols.md";
     QTest::newRow("html, symbols") << ExportFormat::Html << true << none << none << "symbols.html";
-    QTest::newRow("text, symbols") << ExportFormat::PlainText << true << none << none << "symbols.txt";
+    QTest::newRow("text, symbols")
+        << ExportFormat::PlainText << true << none << none << "symbols.txt";
     QTest::newRow("text, range") << ExportFormat::PlainText << false << QDate(2011, 3, 10)
                                  << QDate(2012, 8, 1) << "range.txt";
 }
@@ -216,9 +220,10 @@ void TestJournalExport::textFormats()
     const auto entries = symbols
         ? journal::withSymbols(std::move(records), journal::readExportLibrary(m_keywords))
         : journal::withoutSymbols(std::move(records));
-    const QByteArray rendered = format == ExportFormat::Markdown ? journal::renderMarkdown(entries, options)
-        : format == ExportFormat::Html                          ? journal::renderHtml(entries, options)
-                                                                : journal::renderPlainText(entries, options);
+    const QByteArray rendered = format == ExportFormat::Markdown
+        ? journal::renderMarkdown(entries, options)
+        : format == ExportFormat::Html ? journal::renderHtml(entries, options)
+                                       : journal::renderPlainText(entries, options);
     QCOMPARE(rendered, wanted);
 }
 
@@ -251,11 +256,13 @@ void TestJournalExport::markdownReadsBackAsTyped()
         QVERIFY2(shown.contains(trimmedLines(text)),
                  qPrintable(QStringLiteral("text not shown as typed:\n") + text
                             + QStringLiteral("\n--- shown:\n") + shown));
-        QVERIFY2(shown.contains(QLatin1Char('\n') + e.name.toString().trimmed() + QLatin1Char('\n')),
-                 qPrintable(e.name.toString()));
+        QVERIFY2(
+            shown.contains(QLatin1Char('\n') + e.name.toString().trimmed() + QLatin1Char('\n')),
+            qPrintable(e.name.toString()));
     }
     QVERIFY(shown.contains(QStringLiteral("\nMonday, March 7, 2011\n")));
-    QVERIFY(shown.contains(QStringLiteral("\nsea: The unconscious: <deep> & \"wide\"\n*Calm* or stormy.\n")));
+    QVERIFY(shown.contains(
+        QStringLiteral("\nsea: The unconscious: <deep> & \"wide\"\n*Calm* or stormy.\n")));
     // Nothing became a heading, list item, link or code but the title, the entry names,
     // their symbol headings and the symbol lists.
     int headings = 0;
@@ -276,10 +283,11 @@ void TestJournalExport::markdownReadsBackAsTyped()
     }
     QCOMPARE(headings, 1 + 2 * int(exportfixture::awkwardEntries().size()));
     // (Qt's reader makes the line after a break in a list item a block of its own.)
-    const QStringList symbols{QStringLiteral("Moon: Intuition and cycles."),
-                              QStringLiteral("sea: The unconscious: <deep> & \"wide\""),
-                              QStringLiteral("*Calm* or stormy."), QStringLiteral("water: Feelings."),
-                              QStringLiteral("מים: Water, in Hebrew.")};
+    const QStringList symbols {QStringLiteral("Moon: Intuition and cycles."),
+                               QStringLiteral("sea: The unconscious: <deep> & \"wide\""),
+                               QStringLiteral("*Calm* or stormy."),
+                               QStringLiteral("water: Feelings."),
+                               QStringLiteral("מים: Water, in Hebrew.")};
     QCOMPARE(listed, symbols);
 }
 
@@ -297,7 +305,8 @@ void TestJournalExport::htmlReadsBackAsTyped()
         QVERIFY2(shown.contains(text), qPrintable(text));
         QVERIFY2(shown.contains(e.name.toString()), qPrintable(e.name.toString()));
     }
-    QVERIFY(shown.contains(QStringLiteral("The unconscious: <deep> & \"wide\"\n*Calm* or stormy.")));
+    QVERIFY(
+        shown.contains(QStringLiteral("The unconscious: <deep> & \"wide\"\n*Calm* or stormy.")));
 }
 
 void TestJournalExport::htmlStandsAlone()
@@ -340,13 +349,13 @@ void TestJournalExport::dateRangeSelects_data()
     QTest::addColumn<QDate>("to");
     QTest::addColumn<QStringList>("names");
 
-    QTest::newRow("all") << QDate() << QDate()
-                         << QStringList{"Flying", "Moon", "חלום", "Spaced"};
-    QTest::newRow("both ends included") << QDate(2011, 3, 20) << QDate(2012, 8, 1)
-                                        << QStringList{"Moon", "חלום"};
-    QTest::newRow("one day") << QDate(2013, 1, 5) << QDate(2013, 1, 5) << QStringList{"Spaced"};
-    QTest::newRow("open start") << QDate() << QDate(2011, 3, 19) << QStringList{"Flying"};
-    QTest::newRow("no entries: no file") << QDate(2011, 3, 21) << QDate(2012, 7, 31) << QStringList{};
+    QTest::newRow("all") << QDate() << QDate() << QStringList {"Flying", "Moon", "חלום", "Spaced"};
+    QTest::newRow("both ends included")
+        << QDate(2011, 3, 20) << QDate(2012, 8, 1) << QStringList {"Moon", "חלום"};
+    QTest::newRow("one day") << QDate(2013, 1, 5) << QDate(2013, 1, 5) << QStringList {"Spaced"};
+    QTest::newRow("open start") << QDate() << QDate(2011, 3, 19) << QStringList {"Flying"};
+    QTest::newRow("no entries: no file")
+        << QDate(2011, 3, 21) << QDate(2012, 7, 31) << QStringList {};
 }
 
 void TestJournalExport::dateRangeSelects()
@@ -377,11 +386,12 @@ void TestJournalExport::dateRangeSelects()
 // shown on the nearest real date, and the export keeps date order by that date.
 void TestJournalExport::storedNumbersOutOfRangeKeepDateOrder()
 {
-    journalfixture::makeJournal(m_journal,
-                                {{1, 2011, 12, 5, QStringLiteral("Fifth"), QStringLiteral("a")},
-                                 {2, 2011, 13, 1, QStringLiteral("First"), QStringLiteral("b")},
-                                 {3, 2011, 2, 31, QStringLiteral("Last of February"), QStringLiteral("c")},
-                                 {4, 2011, 2, 20, QStringLiteral("Twentieth"), QStringLiteral("d")}});
+    journalfixture::makeJournal(
+        m_journal,
+        {{1, 2011, 12, 5, QStringLiteral("Fifth"), QStringLiteral("a")},
+         {2, 2011, 13, 1, QStringLiteral("First"), QStringLiteral("b")},
+         {3, 2011, 2, 31, QStringLiteral("Last of February"), QStringLiteral("c")},
+         {4, 2011, 2, 20, QStringLiteral("Twentieth"), QStringLiteral("d")}});
     const QString target = m_dir->filePath(QStringLiteral("order.txt"));
     journal::ExportOptions options;
     options.format = ExportFormat::PlainText;
@@ -410,7 +420,7 @@ void TestJournalExport::progressPerEntry()
                                         return true;
                                     }),
              4);
-    const QList<QPair<int, int>> expected{{1, 4}, {2, 4}, {3, 4}, {4, 4}};
+    const QList<QPair<int, int>> expected {{1, 4}, {2, 4}, {3, 4}, {4, 4}};
     QCOMPARE(calls, expected);
 }
 
@@ -421,8 +431,9 @@ void TestJournalExport::pdfProgressNeverGoesBack()
     QString longText;
     for (int i = 0; i < 600; ++i)
         longText += QStringLiteral("Line %1 of a long dream about the sea.\n").arg(i);
-    journalfixture::makeJournal(m_journal, {{1, 2011, 3, 7, QStringLiteral("Long"), longText},
-                                            {2, 2011, 3, 8, QStringLiteral("Longer"), longText}});
+    journalfixture::makeJournal(m_journal,
+                                {{1, 2011, 3, 7, QStringLiteral("Long"), longText},
+                                 {2, 2011, 3, 8, QStringLiteral("Longer"), longText}});
     QList<QPair<int, int>> calls;
     journal::ExportOptions options;
     options.format = ExportFormat::Pdf;
@@ -438,7 +449,8 @@ void TestJournalExport::pdfProgressNeverGoesBack()
     for (const auto &[done, total] : calls) {
         QVERIFY(total > 0 && done <= total);
         const double share = double(done) / total;
-        QVERIFY2(share >= last, qPrintable(QStringLiteral("%1 of %2 after %3").arg(done).arg(total).arg(last)));
+        QVERIFY2(share >= last,
+                 qPrintable(QStringLiteral("%1 of %2 after %3").arg(done).arg(total).arg(last)));
         last = share;
     }
     QCOMPARE(calls.last().first, calls.last().second);
@@ -505,14 +517,16 @@ void TestJournalExport::pdfPagesAndText()
     for (const QString &night : byDate)
         QVERIFY2(text.contains(night), qPrintable(night));
     QCOMPARE(shownOrder, byDate);
-    for (const char *shown : {"Dream Journal", "Flying *high* & <low> \"q\" 'a'", "Monday, March 7, 2011",
-                              "# Not a heading", "[link](x) & <b>bold</b> `tick` \\ back",
-                              "Symbols found", "sea: The unconscious: <deep> & \"wide\"",
-                              "No symbols found.", "Night 39", "Line 11 of night 39 by the sea."})
+    for (const char *shown :
+         {"Dream Journal", "Flying *high* & <low> \"q\" 'a'", "Monday, March 7, 2011",
+          "# Not a heading", "[link](x) & <b>bold</b> `tick` \\ back", "Symbols found",
+          "sea: The unconscious: <deep> & \"wide\"", "No symbols found.", "Night 39",
+          "Line 11 of night 39 by the sea."})
         QVERIFY2(text.contains(QString::fromUtf8(shown)), shown);
     QVERIFY(text.contains(QStringLiteral("מים")));
     // Page numbers: "n / pages" on each page.
-    QVERIFY2(pdfText(target, 1).contains(QStringLiteral("1 / %1").arg(pages)), qPrintable(pdfText(target, 1)));
+    QVERIFY2(pdfText(target, 1).contains(QStringLiteral("1 / %1").arg(pages)),
+             qPrintable(pdfText(target, 1)));
     QVERIFY(pdfText(target, pages).contains(QStringLiteral("%1 / %1").arg(pages)));
 }
 
@@ -520,8 +534,10 @@ void TestJournalExport::pdfPageSizeFollowsLocale_data()
 {
     QTest::addColumn<QLocale>("locale");
     QTest::addColumn<QString>("size");
-    QTest::newRow("United States: Letter") << QLocale(QLocale::English, QLocale::UnitedStates) << "(letter)";
-    QTest::newRow("United Kingdom: A4") << QLocale(QLocale::English, QLocale::UnitedKingdom) << "(A4)";
+    QTest::newRow("United States: Letter")
+        << QLocale(QLocale::English, QLocale::UnitedStates) << "(letter)";
+    QTest::newRow("United Kingdom: A4")
+        << QLocale(QLocale::English, QLocale::UnitedKingdom) << "(A4)";
     QTest::newRow("Germany: A4") << QLocale(QLocale::German, QLocale::Germany) << "(A4)";
 }
 
@@ -557,7 +573,8 @@ void TestJournalExport::cancelHalfWayLeavesNothing()
 
     QDir folder(m_dir->filePath(QStringLiteral("out")));
     QVERIFY(folder.mkpath(QStringLiteral(".")));
-    const QString target = folder.filePath(QStringLiteral("journal.") + journal::exportSuffix(format));
+    const QString target
+        = folder.filePath(QStringLiteral("journal.") + journal::exportSuffix(format));
     const QByteArray before = "an older export that must survive\n";
     if (existing) {
         QFile f(target);
@@ -581,7 +598,7 @@ void TestJournalExport::cancelHalfWayLeavesNothing()
         QVERIFY(!QFile::exists(target));
     // No temporary left beside it either.
     const QStringList left = folder.entryList(QDir::Files | QDir::Hidden | QDir::System);
-    QCOMPARE(left, existing ? QStringList{QFileInfo(target).fileName()} : QStringList{});
+    QCOMPARE(left, existing ? QStringList {QFileInfo(target).fileName()} : QStringList {});
 }
 
 void TestJournalExport::unwritableTargetFails_data()
@@ -601,7 +618,9 @@ void TestJournalExport::unwritableTargetFails()
     QFETCH(QString, target);
     QFETCH(ExportFormat, format);
     QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("folder.html")));
-    QCOMPARE(::mkfifo(QFile::encodeName(m_dir->filePath(QStringLiteral("pipe.txt"))).constData(), 0600), 0);
+    QCOMPARE(
+        ::mkfifo(QFile::encodeName(m_dir->filePath(QStringLiteral("pipe.txt"))).constData(), 0600),
+        0);
     const QString path = m_dir->filePath(target);
 
     journal::ExportOptions options;
@@ -612,12 +631,15 @@ void TestJournalExport::unwritableTargetFails()
     } catch (const journal::ExportError &e) {
         why = QString::fromUtf8(e.what());
     }
-    QVERIFY2(why.startsWith(QStringLiteral("Cannot write ") + QDir::toNativeSeparators(path) + QLatin1Char(':')),
+    QVERIFY2(why.startsWith(QStringLiteral("Cannot write ") + QDir::toNativeSeparators(path)
+                            + QLatin1Char(':')),
              qPrintable(why));
-    QVERIFY(why.size() > QStringLiteral("Cannot write ").size() + path.size() + 3); // a reason follows
+    QVERIFY(why.size()
+            > QStringLiteral("Cannot write ").size() + path.size() + 3); // a reason follows
     QVERIFY(!QFileInfo(path).isFile());
     if (target.startsWith(QLatin1String("pipe"))) {
-        QVERIFY2(why.endsWith(QLatin1String(": it is a named pipe (FIFO), not a file.")), qPrintable(why));
+        QVERIFY2(why.endsWith(QLatin1String(": it is a named pipe (FIFO), not a file.")),
+                 qPrintable(why));
         struct stat st;
         QCOMPARE(::stat(QFile::encodeName(path).constData(), &st), 0);
         QVERIFY(S_ISFIFO(st.st_mode));

@@ -202,8 +202,9 @@ QString TestFindInJournal::marks() const
 {
     QStringList parts;
     for (const QTextEdit::ExtraSelection &s : textBox()->extraSelections()) {
-        parts << QStringLiteral("%1+%2").arg(s.cursor.selectionStart()).arg(
-            s.cursor.selectionEnd() - s.cursor.selectionStart());
+        parts << QStringLiteral("%1+%2")
+                     .arg(s.cursor.selectionStart())
+                     .arg(s.cursor.selectionEnd() - s.cursor.selectionStart());
     }
     return parts.join(QLatin1Char(' '));
 }
@@ -251,15 +252,27 @@ void TestFindInJournal::typingNarrowsTree_data()
     QTest::addColumn<QString>("entries");
     QTest::addColumn<QString>("countText");
 
-    QTest::newRow("name of one, text of another")
-        << "sea" << "~1 ~3" << "2 of 5 entries";
-    QTest::newRow("upper case, inside a word") << "WATER" << "~2 ~3 ~5" << "3 of 5 entries";
-    QTest::newRow("two words") << "water  rain" << "~5" << "1 of 5 entries";
-    QTest::newRow("two words, name and text") << "sea waves" << "~3" << "1 of 5 entries";
-    QTest::newRow("typewriter apostrophe finds typographic") << "anna's" << "~4"
+    QTest::newRow("name of one, text of another") << "sea"
+                                                  << "~1 ~3"
+                                                  << "2 of 5 entries";
+    QTest::newRow("upper case, inside a word") << "WATER"
+                                               << "~2 ~3 ~5"
+                                               << "3 of 5 entries";
+    QTest::newRow("two words") << "water  rain"
+                               << "~5"
+                               << "1 of 5 entries";
+    QTest::newRow("two words, name and text") << "sea waves"
+                                              << "~3"
+                                              << "1 of 5 entries";
+    QTest::newRow("typewriter apostrophe finds typographic") << "anna's"
+                                                             << "~4"
                                                              << "1 of 5 entries";
-    QTest::newRow("typographic apostrophe") << "Anna’s DOOR" << "~4" << "1 of 5 entries";
-    QTest::newRow("no match") << "zebra" << "" << "No entries match";
+    QTest::newRow("typographic apostrophe") << "Anna’s DOOR"
+                                            << "~4"
+                                            << "1 of 5 entries";
+    QTest::newRow("no match") << "zebra"
+                              << ""
+                              << "No entries match";
 }
 
 void TestFindInJournal::typingNarrowsTree()
@@ -309,12 +322,18 @@ void TestFindInJournal::clearingRestoresSelection_data()
     QTest::addColumn<QString>("how");
     QTest::addColumn<bool>("barStays");
 
-    QTest::newRow("entry, Escape") << "~2" << "escape" << false;
-    QTest::newRow("entry, close button") << "~2" << "close" << false;
-    QTest::newRow("entry, box emptied") << "~2" << "empty" << true;
-    QTest::newRow("entry, box left with spaces") << "~2" << "spaces" << true;
-    QTest::newRow("month, Escape") << "_2011_3" << "escape" << false;
-    QTest::newRow("nothing, Escape") << "" << "escape" << false;
+    QTest::newRow("entry, Escape") << "~2"
+                                   << "escape" << false;
+    QTest::newRow("entry, close button") << "~2"
+                                         << "close" << false;
+    QTest::newRow("entry, box emptied") << "~2"
+                                        << "empty" << true;
+    QTest::newRow("entry, box left with spaces") << "~2"
+                                                 << "spaces" << true;
+    QTest::newRow("month, Escape") << "_2011_3"
+                                   << "escape" << false;
+    QTest::newRow("nothing, Escape") << ""
+                                     << "escape" << false;
 }
 
 void TestFindInJournal::clearingRestoresSelection()
@@ -595,8 +614,8 @@ void TestFindInJournal::treeRebuiltElsewhereIsSearchedAgain()
     open();
     find(QStringLiteral("water"));
     QTRY_COMPARE(count()->text(), QStringLiteral("3 of 5 entries"));
-    journalfixture::addEntries(journal, {{9, 2014, 2, 2, QStringLiteral("Rain"),
-                                          QStringLiteral("Water again.")}});
+    journalfixture::addEntries(
+        journal, {{9, 2014, 2, 2, QStringLiteral("Rain"), QStringLiteral("Water again.")}});
     m_window->LoadJournalTree(true);
     QTRY_COMPARE(count()->text(), QStringLiteral("4 of 6 entries"));
     QCOMPARE(entryKeys(), QStringLiteral("~2 ~3 ~5 ~9"));
@@ -614,8 +633,8 @@ void TestFindInJournal::arrangementKeepsNarrowing()
     QTRY_COMPARE(count()->text(), QStringLiteral("3 of 5 entries"));
     arrange->click();
     QCOMPARE(treeLines(),
-             expectedLines(fullByName, {QStringLiteral("~2"), QStringLiteral("~3"),
-                                        QStringLiteral("~5")}));
+             expectedLines(fullByName,
+                           {QStringLiteral("~2"), QStringLiteral("~3"), QStringLiteral("~5")}));
     QTest::qWait(50);
     QCOMPARE(count()->text(), QStringLiteral("3 of 5 entries"));
     QTest::keyClick(box(), Qt::Key_Escape);

@@ -100,22 +100,25 @@ void TestJournalSearch::words_data()
 
     QTest::newRow("empty") << QString() << QStringList();
     QTest::newRow("white space only") << QStringLiteral(" \t\n ") << QStringList();
-    QTest::newRow("one word") << QStringLiteral("Sea") << QStringList{QStringLiteral("sea")};
+    QTest::newRow("one word") << QStringLiteral("Sea") << QStringList {QStringLiteral("sea")};
     QTest::newRow("spaces around and between")
-        << QStringLiteral("  Flying   SEA ") << QStringList{QStringLiteral("flying"), QStringLiteral("sea")};
+        << QStringLiteral("  Flying   SEA ")
+        << QStringList {QStringLiteral("flying"), QStringLiteral("sea")};
     QTest::newRow("tab, line feed, no-break space")
         << QStringLiteral("a\tb\nc\u00a0d")
-        << QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d")};
+        << QStringList {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"),
+                        QStringLiteral("d")};
     QTest::newRow("repeats in any case dropped")
-        << QStringLiteral("door DOOR Door") << QStringList{QStringLiteral("door")};
-    QTest::newRow("typewriter apostrophe") << QStringLiteral("Anna's")
-                                           << QStringList{QStringLiteral("anna's")};
-    QTest::newRow("typographic apostrophe") << QStringLiteral("Anna’s")
-                                            << QStringList{QStringLiteral("anna's")};
-    QTest::newRow("modifier letter apostrophe") << QStringLiteral("Annaʼs")
-                                                << QStringList{QStringLiteral("anna's")};
-    QTest::newRow("letters beyond ASCII") << QStringLiteral("ÉCOLE Köln")
-                                          << QStringList{QStringLiteral("école"), QStringLiteral("köln")};
+        << QStringLiteral("door DOOR Door") << QStringList {QStringLiteral("door")};
+    QTest::newRow("typewriter apostrophe")
+        << QStringLiteral("Anna's") << QStringList {QStringLiteral("anna's")};
+    QTest::newRow("typographic apostrophe")
+        << QStringLiteral("Anna’s") << QStringList {QStringLiteral("anna's")};
+    QTest::newRow("modifier letter apostrophe")
+        << QStringLiteral("Annaʼs") << QStringList {QStringLiteral("anna's")};
+    QTest::newRow("letters beyond ASCII")
+        << QStringLiteral("ÉCOLE Köln")
+        << QStringList {QStringLiteral("école"), QStringLiteral("köln")};
 }
 
 void TestJournalSearch::words()
@@ -154,27 +157,27 @@ void TestJournalSearch::find_data()
     QTest::addColumn<QString>("query");
     QTest::addColumn<Ids>("expected");
 
-    QTest::newRow("word in the name only") << QStringLiteral("flying") << Ids{1};
-    QTest::newRow("word in the text only") << QStringLiteral("dawn") << Ids{2};
-    QTest::newRow("word in name of one, text of another") << QStringLiteral("water") << Ids{5, 7};
-    QTest::newRow("two words, one in each field") << QStringLiteral("party dawn") << Ids{2};
-    QTest::newRow("two words, both in the text") << QStringLiteral("flew waves") << Ids{1};
-    QTest::newRow("two words, one found nowhere") << QStringLiteral("party sea") << Ids{};
-    QTest::newRow("order of words does not matter") << QStringLiteral("dawn PARTY") << Ids{2};
-    QTest::newRow("upper case query") << QStringLiteral("FLEW") << Ids{1};
-    QTest::newRow("upper case text") << QStringLiteral("door") << Ids{3};
-    QTest::newRow("mixed case") << QStringLiteral("wAtEr") << Ids{5, 7};
-    QTest::newRow("inside a word") << QStringLiteral("ouse") << Ids{3};
-    QTest::newRow("accented capitals") << QStringLiteral("école") << Ids{4};
-    QTest::newRow("sharp s and umlaut") << QStringLiteral("STRAßE köln") << Ids{4};
-    QTest::newRow("apostrophe typed, both kinds stored") << QStringLiteral("anna's") << Ids{2, 3};
-    QTest::newRow("typographic apostrophe typed") << QStringLiteral("Anna’s") << Ids{2, 3};
-    QTest::newRow("apostrophe is not a space") << QStringLiteral("annas") << Ids{};
-    QTest::newRow("emoji") << QStringLiteral("🐍") << Ids{5};
-    QTest::newRow("text after a line feed and a tab") << QStringLiteral("and thunder") << Ids{7};
-    QTest::newRow("never across name and text") << QStringLiteral("stnothing") << Ids{};
-    QTest::newRow("no match") << QStringLiteral("zebra") << Ids{};
-    QTest::newRow("no words: everything") << QStringLiteral("  ") << Ids{1, 2, 3, 4, 5, 7};
+    QTest::newRow("word in the name only") << QStringLiteral("flying") << Ids {1};
+    QTest::newRow("word in the text only") << QStringLiteral("dawn") << Ids {2};
+    QTest::newRow("word in name of one, text of another") << QStringLiteral("water") << Ids {5, 7};
+    QTest::newRow("two words, one in each field") << QStringLiteral("party dawn") << Ids {2};
+    QTest::newRow("two words, both in the text") << QStringLiteral("flew waves") << Ids {1};
+    QTest::newRow("two words, one found nowhere") << QStringLiteral("party sea") << Ids {};
+    QTest::newRow("order of words does not matter") << QStringLiteral("dawn PARTY") << Ids {2};
+    QTest::newRow("upper case query") << QStringLiteral("FLEW") << Ids {1};
+    QTest::newRow("upper case text") << QStringLiteral("door") << Ids {3};
+    QTest::newRow("mixed case") << QStringLiteral("wAtEr") << Ids {5, 7};
+    QTest::newRow("inside a word") << QStringLiteral("ouse") << Ids {3};
+    QTest::newRow("accented capitals") << QStringLiteral("école") << Ids {4};
+    QTest::newRow("sharp s and umlaut") << QStringLiteral("STRAßE köln") << Ids {4};
+    QTest::newRow("apostrophe typed, both kinds stored") << QStringLiteral("anna's") << Ids {2, 3};
+    QTest::newRow("typographic apostrophe typed") << QStringLiteral("Anna’s") << Ids {2, 3};
+    QTest::newRow("apostrophe is not a space") << QStringLiteral("annas") << Ids {};
+    QTest::newRow("emoji") << QStringLiteral("🐍") << Ids {5};
+    QTest::newRow("text after a line feed and a tab") << QStringLiteral("and thunder") << Ids {7};
+    QTest::newRow("never across name and text") << QStringLiteral("stnothing") << Ids {};
+    QTest::newRow("no match") << QStringLiteral("zebra") << Ids {};
+    QTest::newRow("no words: everything") << QStringLiteral("  ") << Ids {1, 2, 3, 4, 5, 7};
 }
 
 void TestJournalSearch::find()
@@ -188,12 +191,12 @@ void TestJournalSearch::find()
 void TestJournalSearch::findWithin()
 {
     const SearchIndex index(fixtureEntries());
-    const Ids within{2, 5, 6, 9};
+    const Ids within {2, 5, 6, 9};
     // Only the candidates are looked at; ids not in the index are skipped.
-    QCOMPARE(index.find(searchWords(QStringLiteral("e")), &within), (Ids{2, 5}));
-    QCOMPARE(index.find(searchWords(QStringLiteral("water")), &within), (Ids{5}));
+    QCOMPARE(index.find(searchWords(QStringLiteral("e")), &within), (Ids {2, 5}));
+    QCOMPARE(index.find(searchWords(QStringLiteral("water")), &within), (Ids {5}));
     const Ids none;
-    QCOMPARE(index.find(searchWords(QStringLiteral("e")), &none), Ids{});
+    QCOMPARE(index.find(searchWords(QStringLiteral("e")), &none), Ids {});
     // Asked to stop: the search gives up.
     const Ids stopped = index.find(searchWords(QStringLiteral("e")), nullptr, [] { return true; });
     QVERIFY(stopped.size() < std::size_t(index.size()));
@@ -205,13 +208,20 @@ void TestJournalSearch::foundAtEveryPlace_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("word");
-    QTest::newRow("bytes, one letter") << "Dream" << "q";
-    QTest::newRow("bytes, two letters") << "Dream" << "qz";
-    QTest::newRow("bytes, long word") << "Dream" << "quizzically";
-    QTest::newRow("wide, one letter") << "Dream 🌙" << "q";
-    QTest::newRow("wide, two letters") << "Dream 🌙" << "qz";
-    QTest::newRow("wide, long word") << "Dream 🌙" << "quizzically";
-    QTest::newRow("wide word, wide text") << "Dream 🌙" << "q🐍z";
+    QTest::newRow("bytes, one letter") << "Dream"
+                                       << "q";
+    QTest::newRow("bytes, two letters") << "Dream"
+                                        << "qz";
+    QTest::newRow("bytes, long word") << "Dream"
+                                      << "quizzically";
+    QTest::newRow("wide, one letter") << "Dream 🌙"
+                                      << "q";
+    QTest::newRow("wide, two letters") << "Dream 🌙"
+                                       << "qz";
+    QTest::newRow("wide, long word") << "Dream 🌙"
+                                     << "quizzically";
+    QTest::newRow("wide word, wide text") << "Dream 🌙"
+                                          << "q🐍z";
 }
 
 void TestJournalSearch::foundAtEveryPlace()
@@ -285,15 +295,14 @@ void TestJournalSearch::hits_data()
         << QStringLiteral("Anna’s cat") << QStringLiteral("anna's") << QStringLiteral("0+6");
     QTest::newRow("typewriter apostrophe in the text")
         << QStringLiteral("Anna's cat") << QStringLiteral("Anna’s") << QStringLiteral("0+6");
-    QTest::newRow("accented capitals") << QStringLiteral("L'ÉCOLE") << QStringLiteral("école")
-                                       << QStringLiteral("2+5");
-    QTest::newRow("emoji counts two units") << QStringLiteral("a 🐍 b 🐍") << QStringLiteral("🐍")
-                                            << QStringLiteral("2+2 7+2");
+    QTest::newRow("accented capitals")
+        << QStringLiteral("L'ÉCOLE") << QStringLiteral("école") << QStringLiteral("2+5");
+    QTest::newRow("emoji counts two units")
+        << QStringLiteral("a 🐍 b 🐍") << QStringLiteral("🐍") << QStringLiteral("2+2 7+2");
     QTest::newRow("positions across lines")
         << QStringLiteral("one\ntwo\u2029water") << QStringLiteral("water two")
         << QStringLiteral("4+3 8+5");
-    QTest::newRow("no match") << QStringLiteral("The sea") << QStringLiteral("door")
-                              << QString();
+    QTest::newRow("no match") << QStringLiteral("The sea") << QStringLiteral("door") << QString();
     QTest::newRow("no words") << QStringLiteral("The sea") << QStringLiteral(" ") << QString();
 }
 
@@ -314,25 +323,25 @@ void TestJournalSearch::indexFollowsChanges()
     SearchIndex index(fixtureEntries());
     QCOMPARE(index.size(), 6);
     const QStringList door = searchWords(QStringLiteral("door"));
-    QCOMPARE(index.find(door), Ids{3});
+    QCOMPARE(index.find(door), Ids {3});
 
     // Replaced: the old text is no longer found, the new one is.
     index.put(3, QStringLiteral("The house"), QStringLiteral("A window."));
     QCOMPARE(index.size(), 6);
-    QCOMPARE(index.find(door), Ids{});
-    QCOMPARE(index.find(searchWords(QStringLiteral("window"))), Ids{3});
+    QCOMPARE(index.find(door), Ids {});
+    QCOMPARE(index.find(searchWords(QStringLiteral("window"))), Ids {3});
 
     // Added in id order, found like the others.
     index.put(6, QStringLiteral("Red DOOR"), QStringLiteral("x"));
     QVERIFY(index.contains(6));
-    QCOMPARE(index.find(door), Ids{6});
-    QCOMPARE(index.find(searchWords(QString())), (Ids{1, 2, 3, 4, 5, 6, 7}));
+    QCOMPARE(index.find(door), Ids {6});
+    QCOMPARE(index.find(searchWords(QString())), (Ids {1, 2, 3, 4, 5, 6, 7}));
 
     index.remove(6);
     index.remove(42); // not there: nothing happens
     QVERIFY(!index.contains(6));
     QCOMPARE(index.size(), 6);
-    QCOMPARE(index.find(door), Ids{});
+    QCOMPARE(index.find(door), Ids {});
 }
 
 void TestJournalSearch::indexReadFromStore()
@@ -341,13 +350,14 @@ void TestJournalSearch::indexReadFromStore()
     QVERIFY(dir.isValid());
     const QString path = dir.filePath(data::kJournalFile);
     journalfixture::makeJournal(
-        path, {{0, 2011, 3, 7, QStringLiteral("Flying"), QStringLiteral("I flew over the Sea.")},
-               {0, 2012, 1, 1, QStringLiteral("Sea"), QStringLiteral("Waves.")},
-               {0, 2010, 5, 5, QStringLiteral("Falling"), QStringLiteral("Anna’s door.")}});
+        path,
+        {{0, 2011, 3, 7, QStringLiteral("Flying"), QStringLiteral("I flew over the Sea.")},
+         {0, 2012, 1, 1, QStringLiteral("Sea"), QStringLiteral("Waves.")},
+         {0, 2010, 5, 5, QStringLiteral("Falling"), QStringLiteral("Anna’s door.")}});
     const SearchIndex index = SearchIndex::read(path);
     QCOMPARE(index.size(), 3);
-    QCOMPARE(index.find(searchWords(QStringLiteral("sea"))), (Ids{1, 2}));
-    QCOMPARE(index.find(searchWords(QStringLiteral("anna's DOOR"))), Ids{3});
+    QCOMPARE(index.find(searchWords(QStringLiteral("sea"))), (Ids {1, 2}));
+    QCOMPARE(index.find(searchWords(QStringLiteral("anna's DOOR"))), Ids {3});
 
     // A file that is not a store: the store's error, not an empty index.
     const QString bad = dir.filePath(QStringLiteral("bad.dll"));
@@ -374,8 +384,8 @@ void TestJournalSearch::searcherAnswersLatestOnly()
     QCOMPARE(spy.count(), 1);
     const auto result = spy.at(0).at(0).value<SearchResult>();
     QCOMPARE(result.query, QStringLiteral("wat"));
-    QCOMPARE(result.words, QStringList{QStringLiteral("wat")});
-    QCOMPARE(*result.ids, (Ids{5, 7}));
+    QCOMPARE(result.words, QStringList {QStringLiteral("wat")});
+    QCOMPARE(*result.ids, (Ids {5, 7}));
     QCOMPARE(result.total, 6);
 
     // A result comes on the searcher's thread.
@@ -385,7 +395,7 @@ void TestJournalSearch::searcherAnswersLatestOnly()
     search.search(QStringLiteral("dawn"));
     QTRY_COMPARE(spy.count(), 2);
     QVERIFY(onThread);
-    QCOMPARE(*spy.at(1).at(0).value<SearchResult>().ids, Ids{2});
+    QCOMPARE(*spy.at(1).at(0).value<SearchResult>().ids, Ids {2});
 }
 
 // A query that extends an earlier one looks only at what that one found: an entry the
@@ -395,16 +405,16 @@ void TestJournalSearch::searcherReusesEarlierResults()
     JournalSearch search;
     search.setIndex(SearchIndex(fixtureEntries()));
     const SearchResult wa = search.searchNow(QStringLiteral("wa"));
-    QCOMPARE(*wa.ids, (Ids{1, 5, 7}));
+    QCOMPARE(*wa.ids, (Ids {1, 5, 7}));
     const SearchResult again = search.searchNow(QStringLiteral("WA"));
     QCOMPARE(again.ids.get(), wa.ids.get()); // the same result, not searched again
 
     const SearchResult water = search.searchNow(QStringLiteral("water"));
-    QCOMPARE(*water.ids, (Ids{5, 7}));
+    QCOMPARE(*water.ids, (Ids {5, 7}));
     const SearchResult twoWords = search.searchNow(QStringLiteral("water rain"));
-    QCOMPARE(*twoWords.ids, Ids{7});
+    QCOMPARE(*twoWords.ids, Ids {7});
     // Going back a letter is not a refinement: searched in full.
-    QCOMPARE(*search.searchNow(QStringLiteral("w")).ids, (Ids{1, 2, 5, 7}));
+    QCOMPARE(*search.searchNow(QStringLiteral("w")).ids, (Ids {1, 2, 5, 7}));
 }
 
 void TestJournalSearch::searcherFollowsNewIndex()
@@ -414,7 +424,7 @@ void TestJournalSearch::searcherFollowsNewIndex()
     QSignalSpy spy(&search, &JournalSearch::found);
     search.search(QStringLiteral("door"));
     QTRY_COMPARE(spy.count(), 1);
-    QCOMPARE(*spy.at(0).at(0).value<SearchResult>().ids, Ids{3});
+    QCOMPARE(*spy.at(0).at(0).value<SearchResult>().ids, Ids {3});
 
     // A saved entry: the index changes, the same query runs again on it, and nothing
     // remembered from the old index is used.
@@ -422,8 +432,8 @@ void TestJournalSearch::searcherFollowsNewIndex()
     changed.put(1, QStringLiteral("Flying"), QStringLiteral("A blue door."));
     search.setIndex(std::move(changed));
     QTRY_COMPARE(spy.count(), 2);
-    QCOMPARE(*spy.at(1).at(0).value<SearchResult>().ids, (Ids{1, 3}));
-    QCOMPARE(*search.searchNow(QStringLiteral("door")).ids, (Ids{1, 3}));
+    QCOMPARE(*spy.at(1).at(0).value<SearchResult>().ids, (Ids {1, 3}));
+    QCOMPARE(*search.searchNow(QStringLiteral("door")).ids, (Ids {1, 3}));
 }
 
 void TestJournalSearch::cancelledSearchNeverArrives()
@@ -451,13 +461,14 @@ void TestJournalSearch::indexReadInTheBackground()
     QVERIFY(dir.isValid());
     const QString two = dir.filePath(QStringLiteral("two.dll"));
     const QString three = dir.filePath(QStringLiteral("three.dll"));
+    journalfixture::makeJournal(two,
+                                {{0, 2011, 3, 7, QStringLiteral("Flying"), QStringLiteral("Sea.")},
+                                 {0, 2012, 1, 1, QStringLiteral("Sea"), QStringLiteral("Waves.")}});
     journalfixture::makeJournal(
-        two, {{0, 2011, 3, 7, QStringLiteral("Flying"), QStringLiteral("Sea.")},
-              {0, 2012, 1, 1, QStringLiteral("Sea"), QStringLiteral("Waves.")}});
-    journalfixture::makeJournal(
-        three, {{0, 2011, 3, 7, QStringLiteral("Flying"), QStringLiteral("Sea.")},
-                {0, 2012, 1, 1, QStringLiteral("Sea"), QStringLiteral("Waves.")},
-                {0, 2013, 1, 1, QStringLiteral("Sea again"), QStringLiteral("Sand.")}});
+        three,
+        {{0, 2011, 3, 7, QStringLiteral("Flying"), QStringLiteral("Sea.")},
+         {0, 2012, 1, 1, QStringLiteral("Sea"), QStringLiteral("Waves.")},
+         {0, 2013, 1, 1, QStringLiteral("Sea again"), QStringLiteral("Sand.")}});
 
     JournalSearch search;
     QSignalSpy read(&search, &JournalSearch::indexRead);
@@ -474,7 +485,7 @@ void TestJournalSearch::indexReadInTheBackground()
     QCOMPARE(search.index().size(), 3);
     // The latest query ran again on the new index.
     QTRY_COMPARE(found.count(), 2);
-    QCOMPARE(*found.at(1).at(0).value<SearchResult>().ids, (Ids{1, 2, 3}));
+    QCOMPARE(*found.at(1).at(0).value<SearchResult>().ids, (Ids {1, 2, 3}));
 
     search.readIndex(two);
     search.cancelRead();

@@ -59,8 +59,8 @@ QString describe(const SymbolCount &c)
     return QStringLiteral("%1: %2 entries, %3..%4, ids %5, months %6")
         .arg(c.keyword)
         .arg(c.entries)
-        .arg(c.first.toString(Qt::ISODate), c.last.toString(Qt::ISODate), ids.join(QLatin1Char(',')),
-             months.join(QLatin1Char(' ')));
+        .arg(c.first.toString(Qt::ISODate), c.last.toString(Qt::ISODate),
+             ids.join(QLatin1Char(',')), months.join(QLatin1Char(' ')));
 }
 
 // Keyword by keyword, ignoring the order of the list.
@@ -73,21 +73,21 @@ QStringList described(std::vector<SymbolCount> counts)
     return out;
 }
 
-const QStringList kVocabulary = {
-    QStringLiteral("cat"),   QStringLiteral("Cats"),   QStringLiteral("black"),
-    QStringLiteral("water"), QStringLiteral("WATER"),  QStringLiteral("house"),
-    QStringLiteral("door"),  QStringLiteral("mother's"), QStringLiteral("flying"),
-    QStringLiteral("sea"),   QStringLiteral("seaside"), QStringLiteral("the"),
-    QStringLiteral("a"),     QStringLiteral("über"),   QStringLiteral("snake,"),
-    QStringLiteral("bridge."), QStringLiteral("\n"),   QStringLiteral("l'eau")};
+const QStringList kVocabulary
+    = {QStringLiteral("cat"),     QStringLiteral("Cats"),     QStringLiteral("black"),
+       QStringLiteral("water"),   QStringLiteral("WATER"),    QStringLiteral("house"),
+       QStringLiteral("door"),    QStringLiteral("mother's"), QStringLiteral("flying"),
+       QStringLiteral("sea"),     QStringLiteral("seaside"),  QStringLiteral("the"),
+       QStringLiteral("a"),       QStringLiteral("über"),     QStringLiteral("snake,"),
+       QStringLiteral("bridge."), QStringLiteral("\n"),       QStringLiteral("l'eau")};
 
-const QStringList kLibrary = {
-    QStringLiteral("cat"),    QStringLiteral("water"), QStringLiteral("house"),
-    QStringLiteral("black cat"), QStringLiteral("mother"), QStringLiteral("mother's"),
-    QStringLiteral("Flying"), QStringLiteral("sea"),   QStringLiteral("snake"),
-    QStringLiteral("bridge"), QStringLiteral("Über"),  QStringLiteral("eau"),
-    QStringLiteral("owl"), // never written
-    QStringLiteral("door")};
+const QStringList kLibrary
+    = {QStringLiteral("cat"),       QStringLiteral("water"),  QStringLiteral("house"),
+       QStringLiteral("black cat"), QStringLiteral("mother"), QStringLiteral("mother's"),
+       QStringLiteral("Flying"),    QStringLiteral("sea"),    QStringLiteral("snake"),
+       QStringLiteral("bridge"),    QStringLiteral("Über"),   QStringLiteral("eau"),
+       QStringLiteral("owl"), // never written
+       QStringLiteral("door")};
 
 // A journal of n entries of generated text over a few years, not in date order.
 std::vector<Entry> generatedEntries(int n, quint32 seed)
@@ -178,14 +178,14 @@ void TestDreamSymbols::dateRange_data()
     QTest::addColumn<QList<qint64>>("catIds");
 
     // Entries 1..5 hold "cat" on these days.
-    QTest::newRow("both ends on entries") << QDate(2020, 3, 1) << QDate(2020, 3, 31)
-                                          << QList<qint64>{2, 3, 4};
+    QTest::newRow("both ends on entries")
+        << QDate(2020, 3, 1) << QDate(2020, 3, 31) << QList<qint64> {2, 3, 4};
     QTest::newRow("a day after the first, a day before the last")
-        << QDate(2020, 3, 2) << QDate(2020, 3, 30) << QList<qint64>{3};
-    QTest::newRow("one day") << QDate(2020, 3, 15) << QDate(2020, 3, 15) << QList<qint64>{3};
-    QTest::newRow("open start") << QDate() << QDate(2020, 3, 1) << QList<qint64>{1, 2};
-    QTest::newRow("open end") << QDate(2020, 3, 31) << QDate() << QList<qint64>{4, 5};
-    QTest::newRow("no entry") << QDate(2021, 1, 1) << QDate(2021, 12, 31) << QList<qint64>{};
+        << QDate(2020, 3, 2) << QDate(2020, 3, 30) << QList<qint64> {3};
+    QTest::newRow("one day") << QDate(2020, 3, 15) << QDate(2020, 3, 15) << QList<qint64> {3};
+    QTest::newRow("open start") << QDate() << QDate(2020, 3, 1) << QList<qint64> {1, 2};
+    QTest::newRow("open end") << QDate(2020, 3, 31) << QDate() << QList<qint64> {4, 5};
+    QTest::newRow("no entry") << QDate(2021, 1, 1) << QDate(2021, 12, 31) << QList<qint64> {};
 }
 
 void TestDreamSymbols::dateRange()
@@ -202,7 +202,7 @@ void TestDreamSymbols::dateRange()
          {5, 2020, 4, 1, QStringLiteral("e"), QStringLiteral("cat")}});
     makeLibrary({QStringLiteral("cat"), QStringLiteral("sea")});
 
-    const journal::DateRange range{from, to};
+    const journal::DateRange range {from, to};
     const journal::SymbolTally tally
         = journal::countJournalSymbols(journalPath(), libraryPath(), range);
     QList<qint64> found;
@@ -240,11 +240,11 @@ void TestDreamSymbols::letterCase()
     const SymbolCount &cat = tally.symbols.front();
     QCOMPARE(cat.keyword, QStringLiteral("Cat"));
     QCOMPARE(cat.entries, 2);
-    QCOMPARE(cat.entryIds, (QList<qint64>{1, 2}));
+    QCOMPARE(cat.entryIds, (QList<qint64> {1, 2}));
 
     QCOMPARE(journal::distinctKeywords({QStringLiteral("über"), QStringLiteral("ÜBER"),
                                         QStringLiteral("Uber"), QStringLiteral("")}),
-             (QStringList{QStringLiteral("über"), QStringLiteral("Uber")}));
+             (QStringList {QStringLiteral("über"), QStringLiteral("Uber")}));
 }
 
 void TestDreamSymbols::severalEntriesOnOneDay()
@@ -264,8 +264,8 @@ void TestDreamSymbols::severalEntriesOnOneDay()
     QCOMPARE(owl.entries, 3);
     QCOMPARE(owl.first, QDate(2021, 6, 10));
     QCOMPARE(owl.last, QDate(2021, 6, 10));
-    QCOMPARE(owl.entryIds, (QList<qint64>{ids[0], ids[1], ids[3]}));
-    QCOMPARE(owl.perMonth, (QMap<QDate, int>{{QDate(2021, 6, 1), 3}}));
+    QCOMPARE(owl.entryIds, (QList<qint64> {ids[0], ids[1], ids[3]}));
+    QCOMPARE(owl.perMonth, (QMap<QDate, int> {{QDate(2021, 6, 1), 3}}));
 }
 
 void TestDreamSymbols::severalWords_data()
@@ -286,7 +286,7 @@ void TestDreamSymbols::severalWords()
 {
     QFETCH(QString, text);
     QFETCH(bool, found);
-    std::vector<journal::JournalRecord> entries{{7, QDate(2022, 2, 2), QStringLiteral("n"), text}};
+    std::vector<journal::JournalRecord> entries {{7, QDate(2022, 2, 2), QStringLiteral("n"), text}};
     const journal::SymbolTally tally
         = journal::countSymbols(entries, {QStringLiteral("black cat")});
     QCOMPARE(tally.symbols.size(), std::size_t(found ? 1 : 0));
@@ -296,7 +296,7 @@ void TestDreamSymbols::severalWords()
 // As in the analysis, the entry's text is searched, not its name.
 void TestDreamSymbols::onlyTheTextCounts()
 {
-    std::vector<journal::JournalRecord> entries{
+    std::vector<journal::JournalRecord> entries {
         {1, QDate(2022, 2, 2), QStringLiteral("Snake"), QStringLiteral("A long night.")}};
     const journal::SymbolTally tally = journal::countSymbols(entries, {QStringLiteral("snake")});
     QVERIFY(tally.symbols.empty());
@@ -306,17 +306,19 @@ void TestDreamSymbols::onlyTheTextCounts()
 void TestDreamSymbols::mostFrequentFirst()
 {
     const QDate d(2020, 5, 5);
-    std::vector<journal::JournalRecord> entries{{1, d, {}, QStringLiteral("sea moon")},
-                                                {2, d, {}, QStringLiteral("sea Bird")},
-                                                {3, d, {}, QStringLiteral("sea apple")}};
-    const journal::SymbolTally tally = journal::countSymbols(
-        entries, {QStringLiteral("moon"), QStringLiteral("Bird"), QStringLiteral("sea"),
-                  QStringLiteral("apple")});
+    std::vector<journal::JournalRecord> entries {{1, d, {}, QStringLiteral("sea moon")},
+                                                 {2, d, {}, QStringLiteral("sea Bird")},
+                                                 {3, d, {}, QStringLiteral("sea apple")}};
+    const journal::SymbolTally tally
+        = journal::countSymbols(entries,
+                                {QStringLiteral("moon"), QStringLiteral("Bird"),
+                                 QStringLiteral("sea"), QStringLiteral("apple")});
     QStringList order;
     for (const SymbolCount &c : tally.symbols)
         order << c.keyword;
-    QCOMPARE(order, (QStringList{QStringLiteral("sea"), QStringLiteral("apple"),
-                                 QStringLiteral("Bird"), QStringLiteral("moon")}));
+    QCOMPARE(order,
+             (QStringList {QStringLiteral("sea"), QStringLiteral("apple"), QStringLiteral("Bird"),
+                           QStringLiteral("moon")}));
 }
 
 void TestDreamSymbols::progressReachesTheEnd()
@@ -325,11 +327,11 @@ void TestDreamSymbols::progressReachesTheEnd()
     for (int i = 0; i < 1234; ++i)
         entries.push_back({i + 1, QDate(2020, 1, 1).addDays(i), {}, QStringLiteral("cat")});
     QList<int> seen;
-    const journal::SymbolTally tally = journal::countSymbols(
-        entries, {QStringLiteral("cat")}, nullptr, [&](int done, int total) {
-            QCOMPARE(total, 1234);
-            seen << done;
-        });
+    const journal::SymbolTally tally = journal::countSymbols(entries, {QStringLiteral("cat")},
+                                                             nullptr, [&](int done, int total) {
+                                                                 QCOMPARE(total, 1234);
+                                                                 seen << done;
+                                                             });
     QVERIFY(seen.size() >= 10 && seen.size() <= 120);
     QVERIFY(std::is_sorted(seen.begin(), seen.end()));
     QCOMPARE(seen.last(), 1234);
@@ -343,7 +345,7 @@ void TestDreamSymbols::cancelling()
         entries.push_back({i + 1, QDate(2020, 1, 1), {}, QStringLiteral("cat and sea")});
 
     // Set before the count: nothing is counted.
-    std::atomic_bool stop{true};
+    std::atomic_bool stop {true};
     journal::SymbolTally tally = journal::countSymbols(entries, {QStringLiteral("cat")}, &stop);
     QVERIFY(tally.cancelled);
     QVERIFY(tally.symbols.empty());
@@ -352,12 +354,11 @@ void TestDreamSymbols::cancelling()
     // entry and hands back no partial result.
     stop = false;
     int last = 0;
-    tally = journal::countSymbols(entries, {QStringLiteral("cat")}, &stop,
-                                  [&](int done, int) {
-                                      last = done;
-                                      if (done >= 1000)
-                                          stop = true;
-                                  });
+    tally = journal::countSymbols(entries, {QStringLiteral("cat")}, &stop, [&](int done, int) {
+        last = done;
+        if (done >= 1000)
+            stop = true;
+    });
     QVERIFY(tally.cancelled);
     QVERIFY(tally.symbols.empty());
     QCOMPARE(last, 1000);

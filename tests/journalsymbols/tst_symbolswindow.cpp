@@ -11,8 +11,8 @@
 #include "data/engine.h"
 #include "data/store.h"
 #include "journalsession.h"
-#include "symbolstores.h"
 #include "platform/twips.h"
+#include "symbolstores.h"
 
 #include <QAction>
 #include <QApplication>
@@ -20,9 +20,9 @@
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
-#include <QPointer>
 #include <QLabel>
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
@@ -172,8 +172,8 @@ void TestSymbolsWindow::chartLoadsWhenTheWindowFirstOpens()
 void TestSymbolsWindow::programDoesNotLinkCharts()
 {
     const QString bin = qEnvironmentVariable("LUNE_TEST_BINARY_DIR") + QStringLiteral("/bin/");
-    for (const QString &file : {bin + QStringLiteral("lunedream"),
-                                bin + QStringLiteral("liblune_charts.so")}) {
+    for (const QString &file :
+         {bin + QStringLiteral("lunedream"), bin + QStringLiteral("liblune_charts.so")}) {
         QVERIFY2(QFile::exists(file), qPrintable(file));
         QProcess ldd;
         ldd.start(QStringLiteral("ldd"), {file});
@@ -224,14 +224,15 @@ void TestSymbolsWindow::chartLibraryMissing()
     QVERIFY(note->isVisible());
     QCOMPARE(note->text(), QStringLiteral("The chart is not available."));
     QVERIFY(note->toolTip().contains(QLatin1String("lune_charts")));
-    QCOMPARE(column(list(symbols), 0), (QStringList{"Bird", "apple"}));
+    QCOMPARE(column(list(symbols), 0), (QStringList {"Bird", "apple"}));
     QVERIFY(m_session->fake->shown.isEmpty());
 }
 
 void TestSymbolsWindow::listShowsEachSymbol()
 {
-    makeStores(sortingEntries(), {QStringLiteral("apple"), QStringLiteral("Bird"),
-                                  QStringLiteral("cloud"), QStringLiteral("dragon")});
+    makeStores(sortingEntries(),
+               {QStringLiteral("apple"), QStringLiteral("Bird"), QStringLiteral("cloud"),
+                QStringLiteral("dragon")});
     SymbolsWindow *symbols = openSymbols(openJournal());
     QVERIFY(symbols->isVisible());
     QCOMPARE(symbols->windowTitle(), QStringLiteral("Dream Symbols"));
@@ -243,11 +244,11 @@ void TestSymbolsWindow::listShowsEachSymbol()
     QCOMPARE(lv->headerItem()->text(2), QStringLiteral("First"));
     QCOMPARE(lv->headerItem()->text(3), QStringLiteral("Last"));
     // Most frequent first; dragon is in no entry.
-    QCOMPARE(column(lv, 0), (QStringList{"Bird", "cloud", "apple"}));
-    QCOMPARE(column(lv, 1), (QStringList{"10", "9", "2"}));
+    QCOMPARE(column(lv, 0), (QStringList {"Bird", "cloud", "apple"}));
+    QCOMPARE(column(lv, 1), (QStringList {"10", "9", "2"}));
     // The years in full: a journal spans decades.
-    QCOMPARE(column(lv, 2), (QStringList{"10/1/2019", "9/15/2019", "9/1/2019"}));
-    QCOMPARE(column(lv, 3), (QStringList{"12/31/2019", "2/1/2021", "1/5/2020"}));
+    QCOMPARE(column(lv, 2), (QStringList {"10/1/2019", "9/15/2019", "9/1/2019"}));
+    QCOMPARE(column(lv, 3), (QStringList {"12/31/2019", "2/1/2021", "1/5/2020"}));
     QCOMPARE(symbols->findChild<QLabel *>(QStringLiteral("lblStatus"))->text(),
              QStringLiteral("3 symbols found in 21 entries."));
     QVERIFY(!symbols->findChild<QProgressBar *>(QStringLiteral("prgCount"))->isVisible());
@@ -260,10 +261,10 @@ void TestSymbolsWindow::sortsByEachColumn_data()
     QTest::addColumn<QStringList>("ascending");
     // As text each column would sort otherwise: Bird before apple (case), "10" before
     // "2", "10/1/2019" before "9/1/2019", "1/5/2020" before "12/31/2019".
-    QTest::newRow("Symbol") << 0 << QStringList{"apple", "Bird", "cloud"};
-    QTest::newRow("Entries") << 1 << QStringList{"apple", "cloud", "Bird"};
-    QTest::newRow("First") << 2 << QStringList{"apple", "cloud", "Bird"};
-    QTest::newRow("Last") << 3 << QStringList{"Bird", "apple", "cloud"};
+    QTest::newRow("Symbol") << 0 << QStringList {"apple", "Bird", "cloud"};
+    QTest::newRow("Entries") << 1 << QStringList {"apple", "cloud", "Bird"};
+    QTest::newRow("First") << 2 << QStringList {"apple", "cloud", "Bird"};
+    QTest::newRow("Last") << 3 << QStringList {"Bird", "apple", "cloud"};
 }
 
 void TestSymbolsWindow::sortsByEachColumn()
@@ -278,7 +279,8 @@ void TestSymbolsWindow::sortsByEachColumn()
 
     // A click on the column's header, then another reverses it.
     const auto clickHeader = [&] {
-        const int x = header->sectionViewportPosition(sortColumn) + header->sectionSize(sortColumn) / 2;
+        const int x
+            = header->sectionViewportPosition(sortColumn) + header->sectionSize(sortColumn) / 2;
         QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(x, header->height() / 2));
     };
     clickHeader();
@@ -314,14 +316,14 @@ void TestSymbolsWindow::tiesFollowTheSymbol()
     makeStores(entries, {QStringLiteral("Bird"), QStringLiteral("cloud"), QStringLiteral("apple")});
     SymbolsWindow *symbols = openSymbols(openJournal());
     QTreeWidget *lv = list(symbols);
-    const QStringList byName{"apple", "Bird", "cloud"};
+    const QStringList byName {"apple", "Bird", "cloud"};
     // As the window opens: most frequent first.
     QCOMPARE(column(lv, 0), byName);
     lv->sortByColumn(sortColumn, Qt::SortOrder(order));
     QCOMPARE(column(lv, 0), byName);
     // The symbol column itself still runs both ways.
     lv->sortByColumn(0, Qt::DescendingOrder);
-    QCOMPARE(column(lv, 0), (QStringList{"cloud", "Bird", "apple"}));
+    QCOMPARE(column(lv, 0), (QStringList {"cloud", "Bird", "apple"}));
 }
 
 void TestSymbolsWindow::chartShowsTheTenMostFrequent()
@@ -344,12 +346,12 @@ void TestSymbolsWindow::chartShowsTheTenMostFrequent()
     QString description = chart->accessibleDescription();
     QVERIFY2(description.startsWith(prefix), qPrintable(description));
     QCOMPARE(description.mid(prefix.size()).split(QStringLiteral(", ")),
-             (QStringList{"wordl", "wordk", "wordj", "wordi", "wordh", "wordg", "wordf", "worde",
-                          "wordd", "wordc"}));
+             (QStringList {"wordl", "wordk", "wordj", "wordi", "wordh", "wordg", "wordf", "worde",
+                           "wordd", "wordc"}));
     // The counts the chart is given: words per month.
     const auto &top = symbols->symbols().front();
     QCOMPARE(top.keyword, QStringLiteral("wordl"));
-    QCOMPARE(top.perMonth, (QMap<QDate, int>{{QDate(2022, 3, 1), 6}, {QDate(2022, 5, 1), 6}}));
+    QCOMPARE(top.perMonth, (QMap<QDate, int> {{QDate(2022, 3, 1), 6}, {QDate(2022, 5, 1), 6}}));
 }
 
 void TestSymbolsWindow::dateRange()
@@ -372,18 +374,18 @@ void TestSymbolsWindow::dateRange()
     waitForCount_(symbols);
     QTreeWidget *lv = list(symbols);
     lv->sortByColumn(0, Qt::AscendingOrder);
-    QCOMPARE(column(lv, 0), (QStringList{"apple", "Bird", "cloud"}));
-    QCOMPARE(column(lv, 1), (QStringList{"1", "3", "2"}));
-    QCOMPARE(column(lv, 2), (QStringList{"9/1/2019", "10/1/2019", "9/15/2019"}));
-    QCOMPARE(column(lv, 3), (QStringList{"9/1/2019", "10/21/2019", "10/25/2019"}));
+    QCOMPARE(column(lv, 0), (QStringList {"apple", "Bird", "cloud"}));
+    QCOMPARE(column(lv, 1), (QStringList {"1", "3", "2"}));
+    QCOMPARE(column(lv, 2), (QStringList {"9/1/2019", "10/1/2019", "9/15/2019"}));
+    QCOMPARE(column(lv, 3), (QStringList {"9/1/2019", "10/21/2019", "10/25/2019"}));
 
     // A day later at the start and earlier at the end drops the entries on the ends.
     from->setDate(QDate(2019, 9, 2));
     to->setDate(QDate(2019, 10, 24));
     count->click();
     waitForCount_(symbols);
-    QCOMPARE(column(lv, 0), (QStringList{"Bird", "cloud"}));
-    QCOMPARE(column(lv, 1), (QStringList{"3", "1"}));
+    QCOMPARE(column(lv, 0), (QStringList {"Bird", "cloud"}));
+    QCOMPARE(column(lv, 1), (QStringList {"3", "1"}));
 
     // No entries there.
     from->setDate(QDate(2023, 1, 1));
@@ -427,7 +429,7 @@ void TestSymbolsWindow::doubleClickHandsOutTheEntries()
     SymbolsWindow *symbols = openSymbols(journal);
     QTreeWidget *lv = list(symbols);
     lv->sortByColumn(0, Qt::AscendingOrder);
-    QCOMPARE(column(lv, 0), (QStringList{"black cat", "sea"}));
+    QCOMPARE(column(lv, 0), (QStringList {"black cat", "sea"}));
 
     QSignalSpy activated(symbols, &SymbolsWindow::symbolActivated);
     QTreeWidgetItem *sea = lv->topLevelItem(1);
@@ -438,7 +440,7 @@ void TestSymbolsWindow::doubleClickHandsOutTheEntries()
     QCOMPARE(activated.size(), 1);
     QCOMPARE(activated[0][0].toString(), QStringLiteral("sea"));
     // In date order.
-    QCOMPARE(activated[0][1].value<QList<qint64>>(), (QList<qint64>{ids[1], ids[0]}));
+    QCOMPARE(activated[0][1].value<QList<qint64>>(), (QList<qint64> {ids[1], ids[0]}));
 
     // Enter on the other row does the same.
     lv->setCurrentItem(lv->topLevelItem(0));
@@ -446,7 +448,7 @@ void TestSymbolsWindow::doubleClickHandsOutTheEntries()
     QTest::keyClick(lv, Qt::Key_Return);
     QCOMPARE(activated.size(), 2);
     QCOMPARE(activated[1][0].toString(), QStringLiteral("black cat"));
-    QCOMPARE(activated[1][1].value<QList<qint64>>(), (QList<qint64>{ids[1], ids[2]}));
+    QCOMPARE(activated[1][1].value<QList<qint64>>(), (QList<qint64> {ids[1], ids[2]}));
     QVERIFY(m_session->fake->shown.isEmpty());
 }
 
@@ -466,7 +468,7 @@ void TestSymbolsWindow::openingAgainRaisesTheSameWindow()
     QCOMPARE(again, first);
     QVERIFY(again->isVisible());
     QCOMPARE(journal->findChildren<SymbolsWindow *>().size(), 1);
-    QCOMPARE(column(list(again), 1), (QStringList{"3"}));
+    QCOMPARE(column(list(again), 1), (QStringList {"3"}));
 }
 
 void TestSymbolsWindow::notesInsteadOfAnEmptyList_data()
@@ -475,12 +477,12 @@ void TestSymbolsWindow::notesInsteadOfAnEmptyList_data()
     QTest::addColumn<QStringList>("keywords");
     QTest::addColumn<QString>("note");
     QTest::newRow("empty library")
-        << true << QStringList{}
+        << true << QStringList {}
         << "The keyword library is empty. Add keywords with the keyword editor, then count again.";
-    QTest::newRow("empty journal") << false << QStringList{"apple"}
-                                   << "The journal has no entries yet.";
-    QTest::newRow("nothing found") << true << QStringList{"zebra"}
-                                   << "No keyword of the library appears in these entries.";
+    QTest::newRow("empty journal")
+        << false << QStringList {"apple"} << "The journal has no entries yet.";
+    QTest::newRow("nothing found")
+        << true << QStringList {"zebra"} << "No keyword of the library appears in these entries.";
 }
 
 void TestSymbolsWindow::notesInsteadOfAnEmptyList()
@@ -488,7 +490,7 @@ void TestSymbolsWindow::notesInsteadOfAnEmptyList()
     QFETCH(bool, withEntries);
     QFETCH(QStringList, keywords);
     QFETCH(QString, note);
-    makeStores(withEntries ? sortingEntries() : std::vector<Entry>{}, keywords);
+    makeStores(withEntries ? sortingEntries() : std::vector<Entry> {}, keywords);
     SymbolsWindow *symbols = openSymbols(openJournal());
     QCOMPARE(symbols->note(), note);
     auto *label = symbols->findChild<QLabel *>(QStringLiteral("lblNote"));
@@ -541,7 +543,8 @@ void TestSymbolsWindow::cancelAndCloseWhileCounting()
     cancel->click();
     QVERIFY(!symbols->isCounting());
     QCOMPARE(ended.size(), 1);
-    QCOMPARE(symbols->note(), QStringLiteral("Counting was cancelled. Click Count to count again."));
+    QCOMPARE(symbols->note(),
+             QStringLiteral("Counting was cancelled. Click Count to count again."));
     QVERIFY(!progress->isVisible());
     QVERIFY(count->isEnabled());
     // Whatever the worker still posts is dropped.

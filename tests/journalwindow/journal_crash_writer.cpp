@@ -24,7 +24,6 @@ using namespace lune;
 
 namespace {
 
-
 void report(const char *what, const QString &id, const QString &name)
 {
     std::printf("%s %s %s\n", what, qPrintable(id), qPrintable(name));

@@ -18,7 +18,6 @@
 
 namespace {
 
-
 struct Saved
 {
     QString name;

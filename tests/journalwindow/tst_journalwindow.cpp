@@ -9,13 +9,13 @@
 
 #include "data/store.h"
 #include "journalfixture.h"
+#include "journalsession.h"
 #include "platform/twips.h"
 #include "shell/reminder.h"
 #include "shell/shell.h"
 #include "storebuilder.h"
 #include "support/fakeplatform.h"
 #include "support/testhost.h"
-#include "journalsession.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -41,8 +41,8 @@
 #include <QTreeWidget>
 
 using namespace lune;
-using journalsession::flushDeletes;
 using journalfixture::Entry;
+using journalsession::flushDeletes;
 
 namespace {
 
@@ -366,8 +366,9 @@ void TestJournalWindow::menus()
     for (QAction *a : journalMenu->actions())
         if (!a->isSeparator())
             shortcuts << a->shortcut().toString();
-    QCOMPARE(shortcuts, (QStringList {"Ctrl+Shift+F", "Ctrl+Shift+Y", "Ctrl+Shift+E",
-                                      "Ctrl+Shift+B", "Ctrl+Shift+R"}));
+    QCOMPARE(shortcuts,
+             (QStringList {"Ctrl+Shift+F", "Ctrl+Shift+Y", "Ctrl+Shift+E", "Ctrl+Shift+B",
+                           "Ctrl+Shift+R"}));
     QSet<QKeySequence> taken;
     const auto all = m_window->findChildren<QAction *>();
     for (QAction *a : all)
@@ -386,7 +387,8 @@ void TestJournalWindow::helpMenuAndLinkOpenPages_data()
 {
     QTest::addColumn<QString>("what");
     QTest::addColumn<QString>("address");
-    QTest::newRow("online help") << "mnuOnline" << QString(); // the guide; its address is the shell's
+    QTest::newRow("online help") << "mnuOnline"
+                                 << QString(); // the guide; its address is the shell's
     QTest::newRow("visit us") << "mnuVisit" << HomePageAddress();
     QTest::newRow("update") << "mnuUpdate" << DownloadPageAddress();
     QTest::newRow("Label5") << "Label5" << DownloadPageAddress();

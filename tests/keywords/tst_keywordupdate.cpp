@@ -97,16 +97,14 @@ void TestKeywordUpdate::refusedFiles_data()
                              << "There is no such file.";
     QTest::newRow("folder") << "folder"
                             << "It is a folder, not a file.";
-    QTest::newRow("plain text")
-        << "text"
-        << "It is not a dream keywords update file, or it is protected "
-           "with another password (file is not a database).";
+    QTest::newRow("plain text") << "text"
+                                << "It is not a dream keywords update file, or it is protected "
+                                   "with another password (file is not a database).";
     QTest::newRow("empty file") << "empty"
                                 << "It has no keyword table (tblKeywords).";
-    QTest::newRow("other password")
-        << "password"
-        << "It is not a dream keywords update file, or it is protected "
-           "with another password (file is not a database).";
+    QTest::newRow("other password") << "password"
+                                    << "It is not a dream keywords update file, or it is protected "
+                                       "with another password (file is not a database).";
     QTest::newRow("no table") << "notable"
                               << "It has no keyword table (tblKeywords).";
     QTest::newRow("view") << "view"
@@ -120,10 +118,12 @@ void TestKeywordUpdate::refusedFiles_data()
     QTest::newRow("without rowid") << "withoutrowid"
                                    << "Its keywords cannot be read (no such column: rowid).";
     // Files from the web never run anything of their own here.
-    QTest::newRow("trigger") << "trigger"
-                             << "It holds a trigger (\u201cspoil\u201d), which Lune Dream never makes.";
-    QTest::newRow("rtree keyword table") << "rtree"
-                                         << "Its tblKeywords is a virtual table, not a table of keywords.";
+    QTest::newRow("trigger")
+        << "trigger"
+        << "It holds a trigger (\u201cspoil\u201d), which Lune Dream never makes.";
+    QTest::newRow("rtree keyword table")
+        << "rtree"
+        << "Its tblKeywords is a virtual table, not a table of keywords.";
     QTest::newRow("named pipe") << "fifo"
                                 << "It is a named pipe (FIFO), not a file.";
     QTest::newRow("link to a device") << "device"
@@ -170,14 +170,16 @@ void TestKeywordUpdate::refusedFiles()
     } else if (kind == QLatin1String("norecords")) {
         makeStore(path, {table});
     } else if (kind == QLatin1String("trigger")) {
-        makeStore(path, {table, "INSERT INTO tblKeywords VALUES ('cat', 'A cat.')",
-                         "CREATE TRIGGER spoil AFTER INSERT ON tblKeywords BEGIN SELECT 1; END"});
+        makeStore(path,
+                  {table, "INSERT INTO tblKeywords VALUES ('cat', 'A cat.')",
+                   "CREATE TRIGGER spoil AFTER INSERT ON tblKeywords BEGIN SELECT 1; END"});
     } else if (kind == QLatin1String("rtree")) {
         // Written straight into the schema: the engine has no rtree module.
-        makeStore(path, {"PRAGMA writable_schema = ON",
-                         "INSERT INTO sqlite_master VALUES ('table', 'tblKeywords', "
-                         "'tblKeywords', 0, 'CREATE VIRTUAL TABLE tblKeywords USING "
-                         "rtree(Keyword, a, Description)')"});
+        makeStore(path,
+                  {"PRAGMA writable_schema = ON",
+                   "INSERT INTO sqlite_master VALUES ('table', 'tblKeywords', "
+                   "'tblKeywords', 0, 'CREATE VIRTUAL TABLE tblKeywords USING "
+                   "rtree(Keyword, a, Description)')"});
     } else if (kind == QLatin1String("fifo")) {
         QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
     } else if (kind == QLatin1String("device")) {

@@ -10,11 +10,11 @@
 
 #include "data/store.h"
 #include "journalfixture.h"
+#include "journalsession.h"
 #include "keywordfixture.h"
 #include "shell/reminder.h"
 #include "support/fakeplatform.h"
 #include "support/testhost.h"
-#include "journalsession.h"
 #include "windowhelpers.h"
 
 #include <QAction>

@@ -7,10 +7,10 @@
 
 #include "data/store.h"
 #include "journalfixture.h"
+#include "journalsession.h"
 #include "keywordfixture.h"
 #include "shell/reminder.h"
 #include "support/fakeplatform.h"
-#include "journalsession.h"
 #include "windowhelpers.h"
 
 #include <QFile>

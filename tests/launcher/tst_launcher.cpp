@@ -2,17 +2,19 @@
 // the platform seam.
 #include "app/launcher.h"
 #include "app/programs.h"
-#include "shell/programwindow.h"
-#include "shell/reminder.h"
-#include "shell/shell.h"
 #include "app/startup.h"
 #include "data/store.h"
 #include "dictionary/keylist.h"
 #include "dictionary/searchpanel.h"
 #include "journal/journalwindow.h"
+#include "shell/programwindow.h"
+#include "shell/reminder.h"
+#include "shell/shell.h"
 #include "support/fakeplatform.h"
 
+#include <QAbstractItemView>
 #include <QAction>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -23,18 +25,17 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
-#include <QTemporaryDir>
-#include <QAbstractItemView>
-#include <QHeaderView>
 #include <QSvgRenderer>
+#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace lune;
 
 namespace {
 // Table order on purpose not alphabetical: the list must keep it.
-const QStringList kKeys = {QStringLiteral("Snake"), QStringLiteral("Flying"), QStringLiteral("apple"),
-                           QStringLiteral("Flowers"), QStringLiteral("Snake")};
+const QStringList kKeys
+    = {QStringLiteral("Snake"), QStringLiteral("Flying"), QStringLiteral("apple"),
+       QStringLiteral("Flowers"), QStringLiteral("Snake")};
 
 // The rows' texts, as a user reads them.
 QStringList listed(QAbstractItemView *list)
@@ -64,11 +65,14 @@ private slots:
         QFile src(stores.filePath(QStringLiteral("dream.tsv")));
         QVERIFY(src.open(QIODevice::WriteOnly));
         for (const QString &k : kKeys)
-            src.write((k + QStringLiteral("\thttps://example.org/") + k.toLower() + QStringLiteral("\n")).toUtf8());
+            src.write(
+                (k + QStringLiteral("\thttps://example.org/") + k.toLower() + QStringLiteral("\n"))
+                    .toUtf8());
         src.close();
         QProcess tool;
         tool.start(QStringLiteral(LUNESTORE_PATH),
-                   {QStringLiteral("dictionary"), src.fileName(), stores.filePath(QStringLiteral("dream.dll"))});
+                   {QStringLiteral("dictionary"), src.fileName(),
+                    stores.filePath(QStringLiteral("dream.dll"))});
         QVERIFY(tool.waitForFinished(60000));
         QVERIFY2(tool.exitCode() == 0, tool.readAllStandardError().constData());
         tool.start(QStringLiteral(LUNESTORE_PATH),
@@ -120,14 +124,16 @@ private slots:
         QCOMPARE(launcher->lstKeys->model()->rowCount(), 0);
         QVERIFY(launcher->workArea()->subWindowList().isEmpty());
 
-        const QStringList captions = {
-            QStringLiteral("Welcome to Lune Dream"),
-            QStringLiteral("Welcome to the fabulous world of Dreams? Who wouldn't want to understand the "
-                           "meanings of their dreams? Then worry no more. Help is at your finger tips with "
-                           "Lune Dream software. Understand your dreams better and live a better life."),
-            QStringLiteral("Lune Dream includes the following programs"),
-            QStringLiteral("Dream Dictionary"), QStringLiteral("Dream Interpretation"),
-            QStringLiteral("Inner Dreams Number")};
+        const QStringList captions
+            = {QStringLiteral("Welcome to Lune Dream"),
+               QStringLiteral(
+                   "Welcome to the fabulous world of Dreams? Who wouldn't want to understand the "
+                   "meanings of their dreams? Then worry no more. Help is at your finger tips with "
+                   "Lune Dream software. Understand your dreams better and live a better life."),
+               QStringLiteral("Lune Dream includes the following programs"),
+               QStringLiteral("Dream Dictionary"),
+               QStringLiteral("Dream Interpretation"),
+               QStringLiteral("Inner Dreams Number")};
         for (int i = 0; i < 6; ++i) {
             auto *label = launcher->findChild<QLabel *>(QStringLiteral("lblCaption_%1").arg(i));
             QVERIFY(label);
@@ -143,7 +149,8 @@ private slots:
         // Left to right: Interpretation, Dictionary, Inner Dreams Number.
         QVERIFY(button(1)->x() < button(0)->x());
         QVERIFY(button(0)->x() < button(2)->x());
-        QCOMPARE(launcher->findChild<QPushButton *>(QStringLiteral("cmdMdiExit"))->text(), QStringLiteral("&Exit"));
+        QCOMPARE(launcher->findChild<QPushButton *>(QStringLiteral("cmdMdiExit"))->text(),
+                 QStringLiteral("&Exit"));
     }
 
     // Every text the launcher shows at start is in one of two fonts: each further
@@ -154,17 +161,23 @@ private slots:
         const auto widgets = launcher->findChildren<QWidget *>();
         for (QWidget *w : widgets) {
             const bool showsText = qobject_cast<QLabel *>(w) || qobject_cast<QAbstractButton *>(w)
-                                   || qobject_cast<QLineEdit *>(w) || qobject_cast<QMenuBar *>(w)
-                                   || qobject_cast<QHeaderView *>(w);
+                || qobject_cast<QLineEdit *>(w) || qobject_cast<QMenuBar *>(w)
+                || qobject_cast<QHeaderView *>(w);
             if (!showsText || !w->isVisibleTo(launcher.get()))
                 continue;
             const QFont f = w->font();
             // Underlining is drawn over the same font.
-            fonts.insert(QStringLiteral("%1/%2/%3/%4").arg(f.family()).arg(f.pointSizeF()).arg(f.weight()).arg(f.style()));
+            fonts.insert(QStringLiteral("%1/%2/%3/%4")
+                             .arg(f.family())
+                             .arg(f.pointSizeF())
+                             .arg(f.weight())
+                             .arg(f.style()));
         }
         QCOMPARE(fonts.size(), 2);
         // The title shares the program names' font.
-        auto caption = [&](int i) { return launcher->findChild<QLabel *>(QStringLiteral("lblCaption_%1").arg(i)); };
+        auto caption = [&](int i) {
+            return launcher->findChild<QLabel *>(QStringLiteral("lblCaption_%1").arg(i));
+        };
         QCOMPARE(caption(0)->font(), caption(3)->font());
         QVERIFY(caption(0)->font().pointSizeF() > caption(1)->font().pointSizeF());
     }
@@ -201,8 +214,9 @@ private slots:
         configureApplication();
         const QIcon icon = QGuiApplication::windowIcon();
         QList<QSize> sizes = icon.availableSizes();
-        std::sort(sizes.begin(), sizes.end(), [](QSize a, QSize b) { return a.width() < b.width(); });
-        QCOMPARE(sizes, (QList<QSize>{{16, 16}, {32, 32}, {48, 48}, {64, 64}}));
+        std::sort(sizes.begin(), sizes.end(),
+                  [](QSize a, QSize b) { return a.width() < b.width(); });
+        QCOMPARE(sizes, (QList<QSize> {{16, 16}, {32, 32}, {48, 48}, {64, 64}}));
 
         for (const QSize &size : sizes) {
             QImage expected(size, QImage::Format_ARGB32_Premultiplied);
@@ -211,17 +225,22 @@ private slots:
             painter.setRenderHint(QPainter::Antialiasing);
             QSvgRenderer(QStringLiteral(":/images/lunedream.svg")).render(&painter);
             painter.end();
-            const QImage actual = icon.pixmap(size).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+            const QImage actual
+                = icon.pixmap(size).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
             QCOMPARE(actual.size(), size);
             int worst = 0;
             for (int y = 0; y < size.height(); ++y) {
                 for (int x = 0; x < size.width(); ++x) {
                     const QRgb a = actual.pixel(x, y), e = expected.pixel(x, y);
-                    worst = std::max({worst, std::abs(qRed(a) - qRed(e)), std::abs(qGreen(a) - qGreen(e)),
-                                      std::abs(qBlue(a) - qBlue(e)), std::abs(qAlpha(a) - qAlpha(e))});
+                    worst = std::max(
+                        {worst, std::abs(qRed(a) - qRed(e)), std::abs(qGreen(a) - qGreen(e)),
+                         std::abs(qBlue(a) - qBlue(e)), std::abs(qAlpha(a) - qAlpha(e))});
                 }
             }
-            QVERIFY2(worst <= 2, qPrintable(QStringLiteral("%1 px: a channel is off by %2").arg(size.width()).arg(worst)));
+            QVERIFY2(
+                worst <= 2,
+                qPrintable(
+                    QStringLiteral("%1 px: a channel is off by %2").arg(size.width()).arg(worst)));
         }
         // Opaque in the middle, clear in the corner: the picture, not a blank.
         const QImage big = icon.pixmap(QSize(64, 64)).toImage();
@@ -238,21 +257,24 @@ private slots:
             file << (a->isSeparator() ? QStringLiteral("-") : a->text());
         for (QAction *a : launcher->mnuHelp->actions())
             help << (a->isSeparator() ? QStringLiteral("-") : a->text());
-        QCOMPARE(file, QStringList{QStringLiteral("E&xit")});
-        QCOMPARE(help, (QStringList{QStringLiteral("&Online Help"), QStringLiteral("&Visit Us Online"),
-                                    QStringLiteral("-"), QStringLiteral("Check for Software &Update"),
-                                    QStringLiteral("-"), QStringLiteral("&About Software")}));
+        QCOMPARE(file, QStringList {QStringLiteral("E&xit")});
+        QCOMPARE(help,
+                 (QStringList {QStringLiteral("&Online Help"), QStringLiteral("&Visit Us Online"),
+                               QStringLiteral("-"), QStringLiteral("Check for Software &Update"),
+                               QStringLiteral("-"), QStringLiteral("&About Software")}));
 
         launcher->mnuOnline->trigger();
         launcher->mnuVisit->trigger();
         launcher->mnuUpdate->trigger();
-        QCOMPARE(fake->opened, (QStringList{HelpPageAddress(), HomePageAddress(), DownloadPageAddress()}));
+        QCOMPARE(fake->opened,
+                 (QStringList {HelpPageAddress(), HomePageAddress(), DownloadPageAddress()}));
 
         bool aboutShown = false;
         QTimer poll;
         connect(&poll, &QTimer::timeout, this, [&] {
             for (QWidget *w : QApplication::topLevelWidgets()) {
-                if (w->objectName() == QLatin1String("frmAbout") && w->isVisible() && w->isModal()) {
+                if (w->objectName() == QLatin1String("frmAbout") && w->isVisible()
+                    && w->isModal()) {
                     aboutShown = true;
                     w->close();
                 }
@@ -279,7 +301,8 @@ private slots:
         QTest::addColumn<bool>("searchPanel");
         QTest::addColumn<QString>("window");
         QTest::newRow("dictionary") << 0 << true << QString();
-        QTest::newRow("interpretation") << 1 << false << QStringLiteral("frmDreamInterpretationMain");
+        QTest::newRow("interpretation")
+            << 1 << false << QStringLiteral("frmDreamInterpretationMain");
         QTest::newRow("numerology") << 2 << false << QStringLiteral("frmInnerDreamsNumberMain");
     }
     void programStates()
@@ -309,13 +332,15 @@ private slots:
         QStringList order;
         for (const Program &program : programs())
             order += program.windows;
-        QCOMPARE(order, (QStringList{QStringLiteral("frmDreamDictionaryMain"), QStringLiteral("frmDreamDictionaryPB"),
-                                     QStringLiteral("frmDreamInterpretationKeyUpdate"),
-                                     QStringLiteral("frmDreamInterpretationKeywords"),
-                                     QStringLiteral("frmDreamInterpretationMain"),
-                                     QStringLiteral("frmInnerDrmOrPerNoDisplay"),
-                                     QStringLiteral("frmInnerDreamsNumberMain"),
-                                     QStringLiteral("frmInnerDrmOrPerNoDisplay")}));
+        QCOMPARE(order,
+                 (QStringList {QStringLiteral("frmDreamDictionaryMain"),
+                               QStringLiteral("frmDreamDictionaryPB"),
+                               QStringLiteral("frmDreamInterpretationKeyUpdate"),
+                               QStringLiteral("frmDreamInterpretationKeywords"),
+                               QStringLiteral("frmDreamInterpretationMain"),
+                               QStringLiteral("frmInnerDrmOrPerNoDisplay"),
+                               QStringLiteral("frmInnerDreamsNumberMain"),
+                               QStringLiteral("frmInnerDrmOrPerNoDisplay")}));
         // Buttons 0 to 2 and captions 3 to 5 open the same three programs.
         for (int i = 0; i < 3; ++i)
             QCOMPARE(programForButton(i), programForCaption(i + 3));
@@ -360,7 +385,8 @@ private slots:
 
         // The same through pointer-move events on the widgets.
         auto move = [](QWidget *w, QPoint at) {
-            QMouseEvent e(QEvent::MouseMove, at, w->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+            QMouseEvent e(QEvent::MouseMove, at, w->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                          Qt::NoModifier);
             QApplication::sendEvent(w, &e);
         };
         QLabel *dictionary = launcher->lblCaption[3];
@@ -380,7 +406,8 @@ private slots:
         QCOMPARE(fake->shown.size(), 1);
         QCOMPARE(fake->shown[0].caption, QStringLiteral("Lune Dream"));
         QCOMPARE(fake->shown[0].icon, MsgIcon::Critical);
-        QVERIFY2(fake->shown[0].text.contains(QStringLiteral("unable to open")), qPrintable(fake->shown[0].text));
+        QVERIFY2(fake->shown[0].text.contains(QStringLiteral("unable to open")),
+                 qPrintable(fake->shown[0].text));
         QVERIFY(!QFile::exists(empty.filePath(QStringLiteral("dream.dll")))); // nothing created
         QCOMPARE(launcher->lstKeys->model()->rowCount(), 0);
 
@@ -396,8 +423,10 @@ private slots:
         QTest::addColumn<int>("answer");
         QTest::addColumn<bool>("leaves");
         for (const char *way : {"button", "caption", "exit"}) {
-            QTest::addRow("%s, Cancel stays", way) << QString::fromLatin1(way) << int(MsgAnswer::Cancel) << false;
-            QTest::addRow("%s, No leaves", way) << QString::fromLatin1(way) << int(MsgAnswer::No) << true;
+            QTest::addRow("%s, Cancel stays", way)
+                << QString::fromLatin1(way) << int(MsgAnswer::Cancel) << false;
+            QTest::addRow("%s, No leaves", way)
+                << QString::fromLatin1(way) << int(MsgAnswer::No) << true;
         }
     }
     void unsavedJournalEntryIsAskedAbout()
@@ -407,10 +436,12 @@ private slots:
         QFETCH(bool, leaves);
         launcher->show();
         launcher->cmdSelectOption_Click(1);
-        auto *journal = qobject_cast<JournalWindow *>(ProgramWindows::find(QStringLiteral("frmDreamInterpretationMain")));
+        auto *journal = qobject_cast<JournalWindow *>(
+            ProgramWindows::find(QStringLiteral("frmDreamInterpretationMain")));
         QVERIFY(journal);
         journal->findChild<QPushButton *>(QStringLiteral("cmdNewJournal"))->click();
-        journal->findChild<QLineEdit *>(QStringLiteral("txtJournalName"))->setText(QStringLiteral("Falling"));
+        journal->findChild<QLineEdit *>(QStringLiteral("txtJournalName"))
+            ->setText(QStringLiteral("Falling"));
         QVERIFY(journal->hasUnsavedChanges());
 
         fake->answers.push_back(MsgAnswer(answer));
@@ -492,7 +523,8 @@ private slots:
         QVERIFY(inside(launcher->lstKeys));
         QVERIFY(inside(launcher->picLeft->cmdDisplay));
         // The key list gives way, Display stays under it, both inside the panel.
-        QVERIFY(launcher->lstKeys->geometry().bottom() < launcher->picLeft->cmdDisplay->geometry().top());
+        QVERIFY(launcher->lstKeys->geometry().bottom()
+                < launcher->picLeft->cmdDisplay->geometry().top());
         QVERIFY(launcher->picLeft->rect().contains(launcher->picLeft->cmdDisplay->geometry()));
         QVERIFY(launcher->lstKeys->height() >= launcher->lstKeys->fontMetrics().height() * 4);
     }
@@ -502,7 +534,8 @@ private slots:
         QTRY_VERIFY(launcher->isMaximized());
         const QRect available = launcher->screen()->availableGeometry();
         QTRY_COMPARE(launcher->frameGeometry().size(), available.size());
-        const QRect exit(launcher->cmdMdiExit->mapTo(launcher.get(), QPoint(0, 0)), launcher->cmdMdiExit->size());
+        const QRect exit(launcher->cmdMdiExit->mapTo(launcher.get(), QPoint(0, 0)),
+                         launcher->cmdMdiExit->size());
         QVERIFY(launcher->rect().contains(exit));
     }
 

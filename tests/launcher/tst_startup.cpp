@@ -32,7 +32,8 @@ private slots:
     void initTestCase()
     {
         QStandardPaths::setTestModeEnabled(true);
-        const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+        const QString folder
+            = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
         m_file = settingsFile(folder);
         // The settings store must follow test mode, or this test would touch
         // the user's own settings.
@@ -98,12 +99,14 @@ private slots:
         // The store engine and libcrypto are loaded when a store is first opened, not
         // before the launcher shows.
         QVERIFY(program.canReadLine() || program.waitForReadyRead(10000));
-        QCOMPARE(QString::fromUtf8(program.readLine()).trimmed(), QStringLiteral("engine: not mapped"));
+        QCOMPARE(QString::fromUtf8(program.readLine()).trimmed(),
+                 QStringLiteral("engine: not mapped"));
         program.kill(); // SIGKILL: nothing runs on the way out
         QVERIFY(program.waitForFinished(10000));
 
         QSettings stored(settingsFile(config), QSettings::IniFormat);
-        const QString value = stored.value(QStringLiteral("Settings/") + kReminderSettingKey).toString();
+        const QString value
+            = stored.value(QStringLiteral("Settings/") + kReminderSettingKey).toString();
         // Today as the program saw it, also across midnight.
         QVERIFY2(value == reminderValue(today).toString()
                      || value == reminderValue(QDate::currentDate()).toString(),

@@ -67,7 +67,8 @@ private slots:
 void TestNumerology::letterValues()
 {
     const QHash<QChar, int> table = [] {
-        const char *const byValue[10] = {"", "JS", "BKT", "CL", "DMV", "NW", "FX", "GPY", "HQZ", "R"};
+        const char *const byValue[10]
+            = {"", "JS", "BKT", "CL", "DMV", "NW", "FX", "GPY", "HQZ", "R"};
         QHash<QChar, int> t;
         for (int v = 1; v <= 9; ++v)
             for (const char *p = byValue[v]; *p; ++p)
@@ -77,7 +78,7 @@ void TestNumerology::letterValues()
     QCOMPARE(table.size(), 21);
     // Every UTF-16 code unit: only the 21 upper-case consonants count.
     for (int u = 0; u <= 0xFFFF; ++u) {
-        const QChar ch{char16_t(u)};
+        const QChar ch {char16_t(u)};
         if (ConsonantValues(ch) != table.value(ch, 0))
             QFAIL(qPrintable(QStringLiteral("U+%1 is worth %2, expected %3")
                                  .arg(u, 4, 16, QLatin1Char('0'))
@@ -96,23 +97,54 @@ void TestNumerology::computeNumber_data()
     QTest::addColumn<QString>("last");
     QTest::addColumn<int>("expected");
 
-    QTest::newRow("JOHN SMITH: 29 -> 11 -> 2") << "JOHN" << "" << "SMITH" << 2;
-    QTest::newRow("ADAM LEE: 11 stays") << "ADAM" << "" << "LEE" << 11;
-    QTest::newRow("ADAM KING: 22 stays") << "ADAM" << "" << "KING" << 22;
-    QTest::newRow("JANE DOE: 10 -> 1") << "JANE" << "" << "DOE" << 1;
-    QTest::newRow("MARY ANN LEE: 33 -> 6") << "MARY" << "ANN" << "LEE" << 6;
-    QTest::newRow("vowels only") << "AIOU" << "" << "EA" << 0;
-    QTest::newRow("lower case counts nothing") << "john" << "" << "smith" << 0;
-    QTest::newRow("mixed case counts capitals only: 12 -> 3") << "JoHn" << "" << "SmiTh" << 3;
-    QTest::newRow("blank inside a box") << "MARY ANN" << "" << "LEE" << 6;
-    QTest::newRow("blanks around every box") << "  JOHN " << "   " << " SMITH  " << 2;
-    QTest::newRow("tabs stay and count 0") << "\tJOHN" << "\t" << "SMITH\t" << 2;
-    QTest::newRow("Y is worth 7: ZZ Y = 23 -> 5") << "ZZ" << "" << "Y" << 5;
-    QTest::newRow("middle name counts") << "J" << "S" << "B" << 4;
-    QTest::newRow("digits and punctuation count 0") << "J0HN-5" << "" << "SMITH." << 2;
+    QTest::newRow("JOHN SMITH: 29 -> 11 -> 2") << "JOHN"
+                                               << ""
+                                               << "SMITH" << 2;
+    QTest::newRow("ADAM LEE: 11 stays") << "ADAM"
+                                        << ""
+                                        << "LEE" << 11;
+    QTest::newRow("ADAM KING: 22 stays") << "ADAM"
+                                         << ""
+                                         << "KING" << 22;
+    QTest::newRow("JANE DOE: 10 -> 1") << "JANE"
+                                       << ""
+                                       << "DOE" << 1;
+    QTest::newRow("MARY ANN LEE: 33 -> 6") << "MARY"
+                                           << "ANN"
+                                           << "LEE" << 6;
+    QTest::newRow("vowels only") << "AIOU"
+                                 << ""
+                                 << "EA" << 0;
+    QTest::newRow("lower case counts nothing") << "john"
+                                               << ""
+                                               << "smith" << 0;
+    QTest::newRow("mixed case counts capitals only: 12 -> 3") << "JoHn"
+                                                              << ""
+                                                              << "SmiTh" << 3;
+    QTest::newRow("blank inside a box") << "MARY ANN"
+                                        << ""
+                                        << "LEE" << 6;
+    QTest::newRow("blanks around every box") << "  JOHN "
+                                             << "   "
+                                             << " SMITH  " << 2;
+    QTest::newRow("tabs stay and count 0") << "\tJOHN"
+                                           << "\t"
+                                           << "SMITH\t" << 2;
+    QTest::newRow("Y is worth 7: ZZ Y = 23 -> 5") << "ZZ"
+                                                  << ""
+                                                  << "Y" << 5;
+    QTest::newRow("middle name counts") << "J"
+                                        << "S"
+                                        << "B" << 4;
+    QTest::newRow("digits and punctuation count 0") << "J0HN-5"
+                                                    << ""
+                                                    << "SMITH." << 2;
     QTest::newRow("accented and non-Latin count 0")
-        << QStringLiteral("\u00c9MILE") << QStringLiteral("\u0416") << QStringLiteral("N\u00d1") << 3;
-    QTest::newRow("all empty") << "" << "" << "" << 0;
+        << QStringLiteral("\u00c9MILE") << QStringLiteral("\u0416") << QStringLiteral("N\u00d1")
+        << 3;
+    QTest::newRow("all empty") << ""
+                               << ""
+                               << "" << 0;
 }
 
 void TestNumerology::computeNumber()
@@ -158,7 +190,9 @@ void TestNumerology::reduceNumberKeepsEverySmallSum()
     for (int n = 0; n <= 32767; ++n) {
         if (ReduceNumber(n) != paperReduce(n))
             QFAIL(qPrintable(QStringLiteral("sum %1 reduces to %2, on paper %3")
-                                 .arg(n).arg(ReduceNumber(n)).arg(paperReduce(n))));
+                                 .arg(n)
+                                 .arg(ReduceNumber(n))
+                                 .arg(paperReduce(n))));
     }
 }
 
@@ -169,18 +203,21 @@ void TestNumerology::longNames_data()
     QTest::addColumn<qint64>("total");
     QTest::addColumn<int>("expected");
 
-    QTest::newRow("4,000 Zs: 32,000 -> 5") << QString(4000, u'Z') << QString() << qint64(32000) << 5;
+    QTest::newRow("4,000 Zs: 32,000 -> 5")
+        << QString(4000, u'Z') << QString() << qint64(32000) << 5;
     QTest::newRow("3,640 Rs: 32,760, the most without overflow -> 9")
         << QString(3640, u'R') << QString() << qint64(32760) << 9;
-    QTest::newRow("3,641 Rs: 32,769 -> 9") << QString(3641, u'R') << QString() << qint64(32769) << 9;
-    QTest::newRow("5,000 Zs: 40,000 -> 4") << QString(5000, u'Z') << QString() << qint64(40000) << 4;
+    QTest::newRow("3,641 Rs: 32,769 -> 9")
+        << QString(3641, u'R') << QString() << qint64(32769) << 9;
+    QTest::newRow("5,000 Zs: 40,000 -> 4")
+        << QString(5000, u'Z') << QString() << qint64(40000) << 4;
     QTest::newRow("7,283 Rs: 65,547, 11 if wrapped to 16 bits -> 9")
         << QString(7283, u'R') << QString() << qint64(65547) << 9;
     QTest::newRow("JOHN 2,000 times and SMITH 1,000 times: 43,000 -> 7")
         << QStringLiteral("JOHN").repeated(2000) << QStringLiteral("SMITH").repeated(1000)
         << qint64(43000) << 7;
-    QTest::newRow("a million Ys: 7,000,000 -> 7") << QString(1000000, u'Y') << QString()
-                                                  << qint64(7000000) << 7;
+    QTest::newRow("a million Ys: 7,000,000 -> 7")
+        << QString(1000000, u'Y') << QString() << qint64(7000000) << 7;
 }
 
 void TestNumerology::longNames()
@@ -198,10 +235,12 @@ void TestNumerology::reportForNumber()
     const QString expected = QStringLiteral("Your Inner Dreams Number is: 2\r\n\r\n") + kExplanation
         + QStringLiteral("\r\n\r\n") + InnerDreamsText(2) + QStringLiteral("\r\n\r\n\r\n\r\n");
     QCOMPARE(BuildInnerDreamsReport(2), expected);
-    QVERIFY(InnerDreamsText(2).startsWith(QStringLiteral("You dream about having close relationships")));
+    QVERIFY(InnerDreamsText(2).startsWith(
+        QStringLiteral("You dream about having close relationships")));
 
     const QString eleven = BuildInnerDreamsReport(11);
-    QVERIFY(eleven.startsWith(QStringLiteral("Your Inner Dreams Number is: 11\r\n\r\nAs the name")));
+    QVERIFY(
+        eleven.startsWith(QStringLiteral("Your Inner Dreams Number is: 11\r\n\r\nAs the name")));
     QVERIFY(eleven.endsWith(InnerDreamsText(11) + QStringLiteral("\r\n\r\n\r\n\r\n")));
     // Line ends are CR LF pairs only.
     QCOMPARE(eleven.count(QLatin1Char('\n')), 8);
@@ -226,19 +265,23 @@ void TestNumerology::paragraphs_data()
                        << "You dream about having close relationships with your friends and other "
                           "people nearby.";
     QTest::newRow("3") << 3 << "All forms of art are you dream roles.";
-    QTest::newRow("4") << 4 << "You visualize of being someone rock-solid whom everyone can depend on.";
-    QTest::newRow("5") << 5 << "You would love to be totally free and unreserved by responsibility.";
+    QTest::newRow("4") << 4
+                       << "You visualize of being someone rock-solid whom everyone can depend on.";
+    QTest::newRow("5") << 5
+                       << "You would love to be totally free and unreserved by responsibility.";
     QTest::newRow("6") << 6 << "You love your family and relations.";
-    QTest::newRow("7") << 7
-                       << "You love to grab all opportunities you get to read and shut yourself away "
-                          "from the worldly distractions.";
+    QTest::newRow("7")
+        << 7
+        << "You love to grab all opportunities you get to read and shut yourself away "
+           "from the worldly distractions.";
     QTest::newRow("8") << 8
                        << "Your vision is success in the business or political world, of power and "
                           "control of large material undertakings.";
     QTest::newRow("9") << 9 << "You are kind and compassionate.";
-    QTest::newRow("11") << 11
-                        << "You have the dream of casting the light of illumination; being the true "
-                           "idealist.";
+    QTest::newRow("11")
+        << 11
+        << "You have the dream of casting the light of illumination; being the true "
+           "idealist.";
     QTest::newRow("22") << 22
                         << "You have big dreams of being the pioneer behind something truly "
                            "monumental.";

@@ -4,12 +4,12 @@
 #include "numerology/innerdreams.h"
 #include "numerology/numerologywindows.h"
 
+#include "platform/twips.h"
 #include "shell/reminder.h"
 #include "shell/shell.h"
 #include "support/fakeplatform.h"
 #include "support/modaldialog.h"
 #include "support/testhost.h"
-#include "platform/twips.h"
 
 #include <QAction>
 #include <QApplication>
@@ -183,10 +183,12 @@ void TestNumerologyWindows::inputWindowControls()
     QCOMPARE(file, QStringList({"mnuNext=&Next", "mnuExit=E&xit"}));
     QStringList help;
     for (QAction *a : w->mnuHelp->actions())
-        help << (a->isSeparator() ? QStringLiteral("-") : a->objectName() + QLatin1Char('=') + a->text());
-    QCOMPARE(help, QStringList({"mnuOnline=&Online Help", "mnuVisit=&Visit Us Online", "-",
-                                "mnuUpdate=&Check for Software Update", "-",
-                                "mnuAbout=&About Software"}));
+        help << (a->isSeparator() ? QStringLiteral("-")
+                                  : a->objectName() + QLatin1Char('=') + a->text());
+    QCOMPARE(
+        help,
+        QStringList({"mnuOnline=&Online Help", "mnuVisit=&Visit Us Online", "-",
+                     "mnuUpdate=&Check for Software Update", "-", "mnuAbout=&About Software"}));
 
     // Placed horizontally centred on the screen, top edge at 0.
     QCOMPARE(w->frameWindow()->y(), 0);
@@ -200,8 +202,9 @@ void TestNumerologyWindows::listsStartAtFirstOfJanuary1900()
     QStringList months;
     for (int i = 0; i < w->cboMonth->count(); ++i)
         months << w->cboMonth->itemText(i);
-    QCOMPARE(months, QStringList({"January", "February", "March", "April", "May", "June", "July",
-                                  "August", "September", "October", "November", "December"}));
+    QCOMPARE(months,
+             QStringList({"January", "February", "March", "April", "May", "June", "July", "August",
+                          "September", "October", "November", "December"}));
     QCOMPARE(w->cboDate->count(), 31);
     for (int i = 0; i < 31; ++i)
         QCOMPARE(w->cboDate->itemText(i), QString::number(i + 1));
@@ -225,8 +228,8 @@ void TestNumerologyWindows::tabOrder()
     QVERIFY(QTest::qWaitForWindowActive(&host->area));
     w->txtFirstName->setFocus();
     QTRY_COMPARE(QApplication::focusWidget(), w->txtFirstName);
-    const QList<QWidget *> expected = {w->txtMiddleName, w->txtLastName, w->cboMonth,
-                                       w->cboDate, w->cboYear, w->cmdNext};
+    const QList<QWidget *> expected
+        = {w->txtMiddleName, w->txtLastName, w->cboMonth, w->cboDate, w->cboYear, w->cmdNext};
     for (QWidget *next : expected) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget()->objectName(), next->objectName());
@@ -263,48 +266,156 @@ void TestNumerologyWindows::validation_data()
     QTest::addColumn<QString>("month");
     QTest::addColumn<QString>("year");
     QTest::addColumn<QString>("message"); // empty: the input passes
-    QTest::addColumn<QString>("focus");   // the box that gets the focus; empty: unchanged
+    QTest::addColumn<QString>("focus"); // the box that gets the focus; empty: unchanged
 
     const QString first = QStringLiteral("Please Enter Your First Name");
     const QString last = QStringLiteral("Please Enter Your Last Name");
     const QString feb = QStringLiteral("Please Enter Correct Date Or Month!");
     const QString thirty = QStringLiteral("Please Enter Correct Date Or Month !");
 
-    QTest::newRow("all empty") << "" << "" << "1" << "January" << "1900" << first << "txtFirstName";
-    QTest::newRow("last name only") << "" << "SMITH" << "1" << "January" << "1900" << first
-                                    << "txtFirstName";
-    QTest::newRow("first name only") << "JOHN" << "" << "1" << "January" << "1900" << last
-                                     << "txtLastName";
-    QTest::newRow("date untouched") << "JOHN" << "SMITH" << "1" << "January" << "1900" << ""
+    QTest::newRow("all empty") << ""
+                               << ""
+                               << "1"
+                               << "January"
+                               << "1900" << first << "txtFirstName";
+    QTest::newRow("last name only") << ""
+                                    << "SMITH"
+                                    << "1"
+                                    << "January"
+                                    << "1900" << first << "txtFirstName";
+    QTest::newRow("first name only") << "JOHN"
+                                     << ""
+                                     << "1"
+                                     << "January"
+                                     << "1900" << last << "txtLastName";
+    QTest::newRow("date untouched") << "JOHN"
+                                    << "SMITH"
+                                    << "1"
+                                    << "January"
+                                    << "1900"
+                                    << ""
                                     << "";
-    QTest::newRow("names of blanks pass") << " " << "   " << "1" << "January" << "1900" << ""
+    QTest::newRow("names of blanks pass") << " "
+                                          << "   "
+                                          << "1"
+                                          << "January"
+                                          << "1900"
+                                          << ""
                                           << "";
-    QTest::newRow("no day") << "JOHN" << "SMITH" << "" << "January" << "1900"
-                            << "Please Specify Your Birth Date" << "cboDate";
-    QTest::newRow("no month") << "JOHN" << "SMITH" << "1" << "" << "1900"
-                              << "Please Specify Your Birth Month" << "cboMonth";
-    QTest::newRow("no year") << "JOHN" << "SMITH" << "1" << "January" << ""
-                             << "Please Specify Your Birth Year" << "cboYear";
-    QTest::newRow("no day and no month: day first") << "JOHN" << "SMITH" << "" << "" << "1900"
-                                                    << "Please Specify Your Birth Date" << "cboDate";
-    QTest::newRow("no last name and no date: name first") << "JOHN" << "" << "" << "" << ""
-                                                          << last << "txtLastName";
-    QTest::newRow("29 Feb 1904") << "JOHN" << "SMITH" << "29" << "February" << "1904" << "" << "";
-    QTest::newRow("29 Feb 1905") << "JOHN" << "SMITH" << "29" << "February" << "1905" << feb << "";
-    QTest::newRow("29 Feb 1900") << "JOHN" << "SMITH" << "29" << "February" << "1900" << "" << "";
-    QTest::newRow("28 Feb 1905") << "JOHN" << "SMITH" << "28" << "February" << "1905" << "" << "";
-    QTest::newRow("30 Feb 1904") << "JOHN" << "SMITH" << "30" << "February" << "1904" << feb << "";
-    QTest::newRow("30 Feb 1905") << "JOHN" << "SMITH" << "30" << "February" << "1905" << feb << "";
-    QTest::newRow("31 Feb 2000") << "JOHN" << "SMITH" << "31" << "February" << "2000" << feb << "";
-    QTest::newRow("31 April") << "JOHN" << "SMITH" << "31" << "April" << "1977" << thirty << "";
-    QTest::newRow("31 June") << "JOHN" << "SMITH" << "31" << "June" << "1977" << thirty << "";
-    QTest::newRow("31 September") << "JOHN" << "SMITH" << "31" << "September" << "1977" << thirty
-                                  << "";
-    QTest::newRow("31 November") << "JOHN" << "SMITH" << "31" << "November" << "2050" << thirty
+    QTest::newRow("no day") << "JOHN"
+                            << "SMITH"
+                            << ""
+                            << "January"
+                            << "1900"
+                            << "Please Specify Your Birth Date"
+                            << "cboDate";
+    QTest::newRow("no month") << "JOHN"
+                              << "SMITH"
+                              << "1"
+                              << ""
+                              << "1900"
+                              << "Please Specify Your Birth Month"
+                              << "cboMonth";
+    QTest::newRow("no year") << "JOHN"
+                             << "SMITH"
+                             << "1"
+                             << "January"
+                             << ""
+                             << "Please Specify Your Birth Year"
+                             << "cboYear";
+    QTest::newRow("no day and no month: day first") << "JOHN"
+                                                    << "SMITH"
+                                                    << ""
+                                                    << ""
+                                                    << "1900"
+                                                    << "Please Specify Your Birth Date"
+                                                    << "cboDate";
+    QTest::newRow("no last name and no date: name first") << "JOHN"
+                                                          << ""
+                                                          << ""
+                                                          << ""
+                                                          << "" << last << "txtLastName";
+    QTest::newRow("29 Feb 1904") << "JOHN"
+                                 << "SMITH"
+                                 << "29"
+                                 << "February"
+                                 << "1904"
+                                 << ""
                                  << "";
-    QTest::newRow("30 April") << "JOHN" << "SMITH" << "30" << "April" << "1977" << "" << "";
-    QTest::newRow("31 May") << "JOHN" << "SMITH" << "31" << "May" << "1977" << "" << "";
-    QTest::newRow("31 December 2050") << "JOHN" << "SMITH" << "31" << "December" << "2050" << ""
+    QTest::newRow("29 Feb 1905") << "JOHN"
+                                 << "SMITH"
+                                 << "29"
+                                 << "February"
+                                 << "1905" << feb << "";
+    QTest::newRow("29 Feb 1900") << "JOHN"
+                                 << "SMITH"
+                                 << "29"
+                                 << "February"
+                                 << "1900"
+                                 << ""
+                                 << "";
+    QTest::newRow("28 Feb 1905") << "JOHN"
+                                 << "SMITH"
+                                 << "28"
+                                 << "February"
+                                 << "1905"
+                                 << ""
+                                 << "";
+    QTest::newRow("30 Feb 1904") << "JOHN"
+                                 << "SMITH"
+                                 << "30"
+                                 << "February"
+                                 << "1904" << feb << "";
+    QTest::newRow("30 Feb 1905") << "JOHN"
+                                 << "SMITH"
+                                 << "30"
+                                 << "February"
+                                 << "1905" << feb << "";
+    QTest::newRow("31 Feb 2000") << "JOHN"
+                                 << "SMITH"
+                                 << "31"
+                                 << "February"
+                                 << "2000" << feb << "";
+    QTest::newRow("31 April") << "JOHN"
+                              << "SMITH"
+                              << "31"
+                              << "April"
+                              << "1977" << thirty << "";
+    QTest::newRow("31 June") << "JOHN"
+                             << "SMITH"
+                             << "31"
+                             << "June"
+                             << "1977" << thirty << "";
+    QTest::newRow("31 September") << "JOHN"
+                                  << "SMITH"
+                                  << "31"
+                                  << "September"
+                                  << "1977" << thirty << "";
+    QTest::newRow("31 November") << "JOHN"
+                                 << "SMITH"
+                                 << "31"
+                                 << "November"
+                                 << "2050" << thirty << "";
+    QTest::newRow("30 April") << "JOHN"
+                              << "SMITH"
+                              << "30"
+                              << "April"
+                              << "1977"
+                              << ""
+                              << "";
+    QTest::newRow("31 May") << "JOHN"
+                            << "SMITH"
+                            << "31"
+                            << "May"
+                            << "1977"
+                            << ""
+                            << "";
+    QTest::newRow("31 December 2050") << "JOHN"
+                                      << "SMITH"
+                                      << "31"
+                                      << "December"
+                                      << "2050"
+                                      << ""
                                       << "";
 }
 
@@ -361,12 +472,21 @@ void TestNumerologyWindows::typingUpperCases_data()
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("shown");
 
-    QTest::newRow("j o h n") << "txtFirstName" << "john" << "JOHN";
-    QTest::newRow("middle name") << "txtMiddleName" << "ann" << "ANN";
-    QTest::newRow("last name") << "txtLastName" << "smith" << "SMITH";
-    QTest::newRow("a to z") << "txtFirstName" << "abcdefghijklmnopqrstuvwxyz"
+    QTest::newRow("j o h n") << "txtFirstName"
+                             << "john"
+                             << "JOHN";
+    QTest::newRow("middle name") << "txtMiddleName"
+                                 << "ann"
+                                 << "ANN";
+    QTest::newRow("last name") << "txtLastName"
+                               << "smith"
+                               << "SMITH";
+    QTest::newRow("a to z") << "txtFirstName"
+                            << "abcdefghijklmnopqrstuvwxyz"
                             << "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
-    QTest::newRow("other keys unchanged") << "txtLastName" << "o'neil-2 Jr." << "O'NEIL-2 JR.";
+    QTest::newRow("other keys unchanged") << "txtLastName"
+                                          << "o'neil-2 Jr."
+                                          << "O'NEIL-2 JR.";
 }
 
 void TestNumerologyWindows::typingUpperCases()
@@ -413,8 +533,9 @@ void TestNumerologyWindows::longPastedNameCountsWhole()
     w->txtLastName->setText(QStringLiteral("J"));
     QTest::mouseClick(w->cmdNext, Qt::LeftButton);
     QVERIFY(resultWindow());
-    QVERIFY2(resultWindow()->report().startsWith(QStringLiteral("Your Inner Dreams Number is: 9\r\n")),
-             qPrintable(resultWindow()->report().left(40)));
+    QVERIFY2(
+        resultWindow()->report().startsWith(QStringLiteral("Your Inner Dreams Number is: 9\r\n")),
+        qPrintable(resultWindow()->report().left(40)));
 }
 
 void TestNumerologyWindows::nextShowsReport_data()
@@ -425,11 +546,21 @@ void TestNumerologyWindows::nextShowsReport_data()
     QTest::addColumn<bool>("fromMenu");
     QTest::addColumn<int>("number");
 
-    QTest::newRow("JOHN SMITH, button") << "JOHN" << "" << "SMITH" << false << 2;
-    QTest::newRow("JOHN SMITH, menu") << "JOHN" << "" << "SMITH" << true << 2;
-    QTest::newRow("ADAM LEE") << "ADAM" << "" << "LEE" << false << 11;
-    QTest::newRow("MARY ANN LEE") << "MARY" << "ANN" << "LEE" << true << 6;
-    QTest::newRow("names of blanks") << " " << "" << "  " << false << 0;
+    QTest::newRow("JOHN SMITH, button") << "JOHN"
+                                        << ""
+                                        << "SMITH" << false << 2;
+    QTest::newRow("JOHN SMITH, menu") << "JOHN"
+                                      << ""
+                                      << "SMITH" << true << 2;
+    QTest::newRow("ADAM LEE") << "ADAM"
+                              << ""
+                              << "LEE" << false << 11;
+    QTest::newRow("MARY ANN LEE") << "MARY"
+                                  << "ANN"
+                                  << "LEE" << true << 6;
+    QTest::newRow("names of blanks") << " "
+                                     << ""
+                                     << "  " << false << 0;
 }
 
 void TestNumerologyWindows::nextShowsReport()
@@ -459,7 +590,8 @@ void TestNumerologyWindows::nextShowsReport()
     QVERIFY(!host->welcome);
 
     const QString report = r->report();
-    QVERIFY(report.startsWith(QStringLiteral("Your Inner Dreams Number is: %1\r\n\r\n").arg(number)));
+    QVERIFY(
+        report.startsWith(QStringLiteral("Your Inner Dreams Number is: %1\r\n\r\n").arg(number)));
     QCOMPARE(report, BuildInnerDreamsReport(number));
     // Shown from the top, read-only, with a vertical scroll bar.
     QCOMPARE(r->txtDisplay->textCursor().position(), 0);

@@ -25,10 +25,13 @@ private slots:
         QTest::newRow("14 days ahead") << day(14) << ReminderDecision::Nothing;
         QTest::newRow("15 days ahead") << day(15) << ReminderDecision::Ask;
         QTest::newRow("20 days ahead (clock turned back)") << day(20) << ReminderDecision::Ask;
-        QTest::newRow("unreadable") << QVariant(QStringLiteral("not a date")) << ReminderDecision::StoreToday;
+        QTest::newRow("unreadable")
+            << QVariant(QStringLiteral("not a date")) << ReminderDecision::StoreToday;
         QTest::newRow("empty text") << QVariant(QString()) << ReminderDecision::StoreToday;
-        QTest::newRow("impossible day") << QVariant(QStringLiteral("2026-02-30")) << ReminderDecision::StoreToday;
-        QTest::newRow("stored with blanks") << QVariant(QStringLiteral(" 2026-11-01 ")) << ReminderDecision::Ask;
+        QTest::newRow("impossible day")
+            << QVariant(QStringLiteral("2026-02-30")) << ReminderDecision::StoreToday;
+        QTest::newRow("stored with blanks")
+            << QVariant(QStringLiteral(" 2026-11-01 ")) << ReminderDecision::Ask;
     }
     void decision()
     {

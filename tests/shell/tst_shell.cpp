@@ -1,6 +1,7 @@
 // Web pages, update reminder, About box and program window hosting, through the
 // platform seam.
 #include "data/store.h"
+#include "platform/guard.h"
 #include "shell/aboutbox.h"
 #include "shell/programwindow.h"
 #include "shell/reminder.h"
@@ -8,17 +9,16 @@
 #include "support/fakeplatform.h"
 #include "support/modaldialog.h"
 #include "support/testhost.h"
-#include "platform/guard.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
-#include <QMenu>
-#include <QMenuBar>
-#include <QVBoxLayout>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
+#include <QVBoxLayout>
 #include <QtTest>
 
 using namespace lune;
@@ -46,7 +46,7 @@ protected:
 class OtherWindow : public ProgramWindow
 {
 public:
-    OtherWindow() : ProgramWindow(QString()) {}
+    OtherWindow() : ProgramWindow(QString()) { }
 };
 
 // A program window with menus of its own, as the numerology input window has.
@@ -85,7 +85,7 @@ struct MainWindowHost : ProgramHost
     }
     ~MainWindowHost() override { setProgramHost(nullptr); }
     QMdiArea *workArea() override { return area; }
-    void setWelcomeVisible(bool) override {}
+    void setWelcomeVisible(bool) override { }
     bool welcomeVisible() const override { return false; }
     QMainWindow main;
     QMdiArea *area;
@@ -139,7 +139,8 @@ private slots:
             QCOMPARE(fake->shown[0].caption, QStringLiteral("Lune Dream"));
             // Either answer stores today; only Yes opens the download page.
             QCOMPARE(readReminderDate(fake->settings.value(kReminderSettingKey)), fake->todayDate);
-            QCOMPARE(fake->opened, answerYes ? QStringList{DownloadPageAddress()} : QStringList{});
+            QCOMPARE(fake->opened,
+                     answerYes ? QStringList {DownloadPageAddress()} : QStringList {});
         } else {
             QCOMPARE(readReminderDate(fake->settings.value(kReminderSettingKey)), stored);
         }
@@ -166,7 +167,8 @@ private slots:
         OpenHelpPage();
         OpenHomePage();
         OpenDownloadPage();
-        QCOMPARE(fake->opened, (QStringList{HelpPageAddress(), HomePageAddress(), DownloadPageAddress()}));
+        QCOMPARE(fake->opened,
+                 (QStringList {HelpPageAddress(), HomePageAddress(), DownloadPageAddress()}));
         QVERIFY(HomePageAddress().startsWith(QStringLiteral("https://")));
         QVERIFY(DownloadPageAddress().startsWith(QStringLiteral("https://")));
         // The shipped guide, so help works offline.
@@ -190,28 +192,32 @@ private slots:
         AboutBox box;
         QCOMPARE(box.objectName(), QStringLiteral("frmAbout"));
         QCOMPARE(box.windowTitle(), QStringLiteral("Lune Dream v1.25"));
-        QCOMPARE(box.findChild<QLabel *>(QStringLiteral("Label2"))->text(), QStringLiteral("Lune Dream v1.25"));
-        QCOMPARE(box.findChild<QLabel *>(QStringLiteral("Label1"))->text(),
-                 QStringLiteral("Dreams are full of symbols and themes. Once you understand the meaning of "
-                                "symbols, you can accurately give a meaning to your dream. Lune Dream comprises "
-                                "of the Dream Interpretation software and the Dream Dictionary for your reference."));
+        QCOMPARE(box.findChild<QLabel *>(QStringLiteral("Label2"))->text(),
+                 QStringLiteral("Lune Dream v1.25"));
+        QCOMPARE(
+            box.findChild<QLabel *>(QStringLiteral("Label1"))->text(),
+            QStringLiteral(
+                "Dreams are full of symbols and themes. Once you understand the meaning of "
+                "symbols, you can accurately give a meaning to your dream. Lune Dream comprises "
+                "of the Dream Interpretation software and the Dream Dictionary for your "
+                "reference."));
         auto *home = box.findChild<QLabel *>(QStringLiteral("lblHomePage"));
         QTextDocument doc;
         doc.setHtml(home->text());
         QVERIFY(doc.toPlainText().endsWith(HomePageAddress()));
         QVERIFY(box.findChild<QWidget *>(QStringLiteral("Picture1")));
         QVERIFY(box.findChild<QWidget *>(QStringLiteral("Line1")));
-        QCOMPARE(box.findChild<QPushButton *>(QStringLiteral("cmdOK"))->text(), QStringLiteral("&OK"));
+        QCOMPARE(box.findChild<QPushButton *>(QStringLiteral("cmdOK"))->text(),
+                 QStringLiteral("&OK"));
 
         emit home->linkActivated(QStringLiteral("home"));
-        QCOMPARE(fake->opened, QStringList{HomePageAddress()});
+        QCOMPARE(fake->opened, QStringList {HomePageAddress()});
     }
 
     void aboutBoxIsModalAndOkCloses()
     {
-        ModalAnswer about([](QWidget *box) {
-            box->findChild<QPushButton *>(QStringLiteral("cmdOK"))->click();
-        });
+        ModalAnswer about(
+            [](QWidget *box) { box->findChild<QPushButton *>(QStringLiteral("cmdOK"))->click(); });
         ShowAboutBox(); // returns only when the box closes
         QVERIFY(about.seen());
         QCOMPARE(about.className(), QStringLiteral("lune::AboutBox"));
@@ -274,12 +280,13 @@ private slots:
     {
         TestHost host;
         auto *w = ProgramWindows::instance<CountingWindow>(QStringLiteral("frmShared"));
-        QVERIFY_THROWS_EXCEPTION(std::logic_error,
-                                 ProgramWindows::instance<OtherWindow>(QStringLiteral("frmShared")));
+        QVERIFY_THROWS_EXCEPTION(
+            std::logic_error, ProgramWindows::instance<OtherWindow>(QStringLiteral("frmShared")));
         QCOMPARE(ProgramWindows::find(QStringLiteral("frmShared")), w);
         QCOMPARE(host.area.subWindowList().size(), 1);
         // Through the handler boundary the user reads why, and the program goes on.
-        QVERIFY(!guarded(nullptr, [] { ProgramWindows::instance<OtherWindow>(QStringLiteral("frmShared")); }));
+        QVERIFY(!guarded(
+            nullptr, [] { ProgramWindows::instance<OtherWindow>(QStringLiteral("frmShared")); }));
         QCOMPARE(fake->shown.size(), 1);
         QVERIFY(fake->shown[0].text.contains(QStringLiteral("frmShared")));
         w->unload();

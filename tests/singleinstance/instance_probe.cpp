@@ -34,8 +34,7 @@ int main(int argc, char **argv)
     std::fflush(stdout);
     if (!running && argc > 1 && qstrcmp(argv[1], "hold") == 0) {
         char buf[64];
-        while (std::fread(buf, 1, sizeof buf, stdin) > 0) {
-        }
+        while (std::fread(buf, 1, sizeof buf, stdin) > 0) { }
     }
     return 0;
 }

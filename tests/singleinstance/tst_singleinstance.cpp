@@ -56,7 +56,8 @@ void start(QProcess &p, const Folders &folders, bool hold)
 {
     p.setProcessEnvironment(folders.env());
     p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    p.start(QStringLiteral(PROBE_PATH), hold ? QStringList{QStringLiteral("hold")} : QStringList{});
+    p.start(QStringLiteral(PROBE_PATH),
+            hold ? QStringList {QStringLiteral("hold")} : QStringList {});
 }
 
 Answer answer(QProcess &p)
@@ -104,7 +105,7 @@ private slots:
     void initTestCase()
     {
         // Room for a few hundred probes' pipes.
-        rlimit files{};
+        rlimit files {};
         if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
             files.rlim_cur = files.rlim_max;
             setrlimit(RLIMIT_NOFILE, &files);
@@ -196,7 +197,7 @@ private slots:
         QProcess first;
         const Answer a = ask(first, folders, true);
         QCOMPARE(a.verdict, QStringLiteral("first"));
-        QCOMPARE(a.notices, QStringList{}); // another folder took over silently
+        QCOMPARE(a.notices, QStringList {}); // another folder took over silently
 
         QProcess second;
         QCOMPARE(ask(second, folders).verdict, QStringLiteral("running"));
@@ -206,7 +207,8 @@ private slots:
         QProcess third;
         QCOMPARE(ask(third, folders).verdict, QStringLiteral("first"));
         QVERIFY(ends(third));
-        QFile::setPermissions(folders.runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QFile::setPermissions(folders.runtime,
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
 
     void noLockAnywhereStartsAndSaysSoOnce()
@@ -236,13 +238,13 @@ private slots:
         QProcess first;
         const Answer a = ask(first, folders, true);
         QCOMPARE(a.verdict, QStringLiteral("first"));
-        QCOMPARE(a.notices, QStringList{lune::kInstanceCheckFailedNotice});
+        QCOMPARE(a.notices, QStringList {lune::kInstanceCheckFailedNotice});
 
         // It cannot tell a second start either: that one starts too, and says so.
         QProcess second;
         const Answer b = ask(second, folders);
         QCOMPARE(b.verdict, QStringLiteral("first"));
-        QCOMPARE(b.notices, QStringList{lune::kInstanceCheckFailedNotice});
+        QCOMPARE(b.notices, QStringList {lune::kInstanceCheckFailedNotice});
         QVERIFY(ends(second));
         QVERIFY(ends(first));
     }
@@ -291,7 +293,7 @@ private slots:
         }
         for (auto &p : probes)
             QVERIFY(ends(*p));
-        QCOMPARE(other, QStringList{});
+        QCOMPARE(other, QStringList {});
         QCOMPARE(first, 1);
         QCOMPARE(running, kStarts - 1);
     }

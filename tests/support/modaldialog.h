@@ -34,5 +34,4 @@ private:
     QString m_className;
 };
 
-
 } // namespace lune

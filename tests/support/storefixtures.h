@@ -34,9 +34,12 @@ inline std::vector<SourceRow> keywordRows()
 
 inline std::vector<SourceRow> dictionaryRows()
 {
-    return {{QStringLiteral("Zebra"), QStringLiteral("https://www.google.com/search?q=zebra+dream+meaning"), 1},
-            {QStringLiteral("apple"), QStringLiteral("https://www.google.com/search?q=apple+dream+meaning"), 2},
-            {QStringLiteral("Moon"), QStringLiteral("https://www.google.com/search?q=moon+dream+meaning"), 3}};
+    return {{QStringLiteral("Zebra"),
+             QStringLiteral("https://www.google.com/search?q=zebra+dream+meaning"), 1},
+            {QStringLiteral("apple"),
+             QStringLiteral("https://www.google.com/search?q=apple+dream+meaning"), 2},
+            {QStringLiteral("Moon"),
+             QStringLiteral("https://www.google.com/search?q=moon+dream+meaning"), 3}};
 }
 
 // Year, Month, Day, JournalName, JournalText; Ids 1..5 in this order.
@@ -49,27 +52,28 @@ inline std::vector<QVariantList> journalRows()
             {2024, 1, 20, QStringLiteral("bridge at night"), QStringLiteral("Lanterns.")}};
 }
 
-inline void makeDictionary(const QString& path)
+inline void makeDictionary(const QString &path)
 {
     lune::storetool::writeDictionaryStore(path, dictionaryRows());
 }
 
-inline void makeKeywords(const QString& path)
+inline void makeKeywords(const QString &path)
 {
     lune::storetool::writeKeywordsStore(path, keywordRows(), lune::storetool::Existing::Replace);
 }
 
-inline void makeJournal(const QString& path, bool withEntries = true)
+inline void makeJournal(const QString &path, bool withEntries = true)
 {
     lune::storetool::writeJournalStore(path, lune::storetool::Existing::Replace);
     if (!withEntries)
         return;
     using namespace lune::data;
     Connection connection(path, kStorePassword);
-    Statement insert(connection.handle(),
-                     QStringLiteral("INSERT INTO tblDreams (Year, Month, Day, JournalName, JournalText) "
-                                    "VALUES (?1, ?2, ?3, ?4, ?5)"));
-    for (const QVariantList& row : journalRows()) {
+    Statement insert(
+        connection.handle(),
+        QStringLiteral("INSERT INTO tblDreams (Year, Month, Day, JournalName, JournalText) "
+                       "VALUES (?1, ?2, ?3, ?4, ?5)"));
+    for (const QVariantList &row : journalRows()) {
         for (int i = 0; i < row.size(); ++i)
             insert.bind(i + 1, row[i]);
         insert.step();
@@ -78,8 +82,8 @@ inline void makeJournal(const QString& path, bool withEntries = true)
 }
 
 // One field of every record a statement presents, read through the store layer.
-inline QStringList columnValues(const QString& store, const QString& statement,
-                                const QString& field)
+inline QStringList columnValues(const QString &store, const QString &statement,
+                                const QString &field)
 {
     using namespace lune::data;
     ConnectionHandle connection;
