@@ -4,6 +4,7 @@
 
 #include "data/error.h"
 #include "data/keying.h"
+#include "data/safefile.h"
 #include "data/schema.h"
 #include "data/statement.h"
 
@@ -109,46 +110,27 @@ const QString kTemporaryMark = QStringLiteral(".tmp-");
 
 QString temporaryPathFor(const QString &out)
 {
-    return out + kTemporaryMark + QString::number(QCoreApplication::applicationPid());
-}
-
-bool processAlive(qint64 pid)
-{
-    // EPERM: alive, owned by someone else.
-    return ::kill(pid_t(pid), 0) == 0 || errno == EPERM;
+    return lune::data::temporaryFor(out, kTemporaryMark);
 }
 
 // Moves the finished temporary store into place: atomically replacing out, or,
 // for stores that hold the user's data, only where out does not exist yet.
 bool publish(const QString &temp, const QString &out, Existing existing)
 {
-    const QByteArray from = QFile::encodeName(temp);
-    const QByteArray to = QFile::encodeName(out);
-    bool placed = false;
     int error = 0;
     if (existing == Existing::Keep) {
-        // link() never replaces: a store that appeared meanwhile is kept.
-        placed = ::link(from.constData(), to.constData()) == 0;
-        error = placed ? 0 : errno;
+        error = lune::data::placeWithoutReplacing(temp, out);
         if (error == EEXIST) {
-            ::unlink(from.constData());
+            QFile::remove(temp);
             return false;
         }
-        if (placed) {
-            ::unlink(from.constData());
-        } else if (!QFileInfo::exists(out)) {
-            // File systems without hard links.
-            placed = std::rename(from.constData(), to.constData()) == 0;
-            error = placed ? 0 : errno;
-        }
     } else {
-        placed = std::rename(from.constData(), to.constData()) == 0;
-        error = placed ? 0 : errno;
+        error = lune::data::replaceWith(temp, out);
     }
-    if (!placed) {
-        ::unlink(from.constData());
-        throw BuildError(QStringLiteral("%1: cannot write: %2")
-                             .arg(out, QString::fromLocal8Bit(std::strerror(error))));
+    if (error != 0) {
+        QFile::remove(temp);
+        throw BuildError(
+            QStringLiteral("%1: cannot write: %2").arg(out, lune::data::systemError(error)));
     }
     return true;
 }
@@ -254,30 +236,8 @@ bool writeUpdateFile(const QString &out, const std::vector<SourceRow> &rows)
 
 int removeStaleTemporaries(const QString &out)
 {
-    const QFileInfo info(out);
-    const QDir folder = info.absoluteDir();
-    const QString prefix = info.fileName() + kTemporaryMark;
-    const qint64 self = QCoreApplication::applicationPid();
-    int removed = 0;
-    const QStringList names = folder.entryList(QDir::Files | QDir::Hidden | QDir::System);
-    for (const QString &name : names) {
-        if (!name.startsWith(prefix))
-            continue;
-        QString pidText = name.mid(prefix.size());
-        if (pidText.endsWith(QLatin1String("-journal")))
-            pidText.chop(8);
-        // Only names this command makes: digits, nothing else.
-        if (pidText.isEmpty() || pidText.size() > 10
-            || !std::all_of(pidText.cbegin(), pidText.cend(),
-                            [](QChar c) { return c >= u'0' && c <= u'9'; }))
-            continue;
-        const qint64 pid = pidText.toLongLong();
-        if (pid <= 0 || pid > std::numeric_limits<pid_t>::max() || pid == self || processAlive(pid))
-            continue;
-        if (QFile::remove(folder.filePath(name)))
-            ++removed;
-    }
-    return removed;
+    // Our own pid's are left: that is the store being built now.
+    return lune::data::removeStaleTemporaries(out, kTemporaryMark, false);
 }
 
 int reportFailures(const std::function<int()> &body, std::FILE *err)

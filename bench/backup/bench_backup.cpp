@@ -10,15 +10,19 @@
 #include "journal/journalbackup.h"
 
 #include "data/backup.h"
+#include "data/safefile.h"
 #include "data/store.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+
+#include <unistd.h>
 
 using namespace lune;
 
@@ -95,6 +99,59 @@ void BM_Restore(benchmark::State &state)
     }
 }
 BENCHMARK(BM_Restore)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The yardstick for BM_Restore: what a restore cost when it put the backup's files in
+// place as they were (their bytes read with their checksum, written beside the stores
+// and synced, each checked with the engine's integrity check, then renamed over the
+// stores; the previous stores kept as hard links).
+void BM_RestoreByFileCopy(benchmark::State &state)
+{
+    QTemporaryDir folder;
+    const journal::StorePaths stores {folder.filePath(data::kJournalFile),
+                                      folder.filePath(data::kKeywordsFile)};
+    // The backup's store bytes, as the container holds them.
+    const QString journalCopy = scratch().filePath(QStringLiteral("yardstick-journal.dll"));
+    const QString keywordsCopy = scratch().filePath(QStringLiteral("yardstick-keywords.dll"));
+    QFile::remove(journalCopy);
+    QFile::remove(keywordsCopy);
+    data::backupStore(benchStores().journal, journalCopy, data::kStorePassword);
+    data::backupStore(benchStores().keywords, keywordsCopy, data::kStorePassword);
+    const std::pair<QString, data::StoreKind> parts[]
+        = {{journalCopy, data::StoreKind::Journal}, {keywordsCopy, data::StoreKind::Keywords}};
+    for (auto _ : state) {
+        state.PauseTiming();
+        const QDir dir(folder.path());
+        for (const QString &name : dir.entryList(QDir::Files | QDir::Hidden))
+            QFile::remove(dir.filePath(name));
+        QFile::copy(benchStores().journal, stores.journal);
+        QFile::copy(benchStores().keywords, stores.keywords);
+        state.ResumeTiming();
+        for (const auto &[source, kind] : parts) {
+            const QString store
+                = kind == data::StoreKind::Journal ? stores.journal : stores.keywords;
+            const QString temp = store + QStringLiteral(".restore");
+            // Read from the backup with its checksum, written and synced.
+            QFile in(source);
+            QFile out(temp);
+            in.open(QIODevice::ReadOnly);
+            out.open(QIODevice::WriteOnly);
+            QCryptographicHash hash(QCryptographicHash::Sha256);
+            for (QByteArray chunk; !(chunk = in.read(1 << 20)).isEmpty();) {
+                hash.addData(chunk);
+                out.write(chunk);
+            }
+            out.flush();
+            ::fsync(out.handle());
+            out.close();
+            benchmark::DoNotOptimize(hash.result());
+            if (!data::verifyStore(temp, kind, data::kStorePassword).ok())
+                state.SkipWithError("check failed");
+            QFile::link(store, store + QStringLiteral(".before-restore"));
+            data::replaceWith(temp, store);
+        }
+    }
+}
+BENCHMARK(BM_RestoreByFileCopy)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

@@ -3,6 +3,7 @@
 #include "connection.h"
 #include "error.h"
 #include "keying.h"
+#include "safefile.h"
 #include "statement.h"
 
 #include <QFile>
@@ -33,17 +34,6 @@ struct Handle
     sqlite3 *db = nullptr;
     ~Handle() { sqlite3_close_v2(db); }
 };
-
-void syncFile(const QString &path)
-{
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        throw DbError(QStringLiteral("Cannot open the copy to write it to disk."), path);
-    const int rc = ::fsync(fd);
-    ::close(fd);
-    if (rc != 0)
-        throw DbError(QStringLiteral("Cannot write the copy to disk."), path);
-}
 
 } // namespace
 
@@ -86,7 +76,10 @@ void backupStore(Connection &source, const QString &target, const QString &passw
                               source.path(), rc);
             }
         }
-        syncFile(target);
+        if (const int error = syncFile(target))
+            throw DbError(
+                QStringLiteral("Cannot write the copy to disk: %1.").arg(systemError(error)),
+                target, SQLITE_IOERR);
     } catch (...) {
         QFile::remove(target);
         QFile::remove(target + QStringLiteral("-journal"));

@@ -109,6 +109,7 @@ const char* sqlite3_errstr(int a) { LUNE_ENGINE(sqlite3_errstr)(a); }
 const char* sqlite3_libversion(void) { LUNE_ENGINE(sqlite3_libversion)(); }
 int sqlite3_limit(sqlite3* a, int b, int c) { LUNE_ENGINE(sqlite3_limit)(a, b, c); }
 int sqlite3_db_readonly(sqlite3* a, const char* b) { LUNE_ENGINE(sqlite3_db_readonly)(a, b); }
+sqlite3* sqlite3_db_handle(sqlite3_stmt* a) { LUNE_ENGINE(sqlite3_db_handle)(a); }
 // Variadic in the engine; the program only passes the flag options: an int to set
 // (or -1 to leave) and where to write the setting in force.
 int sqlite3_db_config(sqlite3* a, int b, ...)

@@ -164,11 +164,11 @@ void checkSchema(sqlite3 *db, StoreKind kind, const QString &path)
     }
 }
 
-void checkPages(sqlite3 *db, bool thorough, const QString &path)
+void checkPages(sqlite3 *db, PageCheck pages, const QString &path)
 {
     Statement check(db,
-                    thorough ? QStringLiteral("PRAGMA integrity_check(3)")
-                             : QStringLiteral("PRAGMA quick_check(3)"));
+                    pages == PageCheck::Full ? QStringLiteral("PRAGMA integrity_check(3)")
+                                             : QStringLiteral("PRAGMA quick_check(3)"));
     QStringList faults;
     while (check.step())
         faults << check.column(0).toString();
@@ -185,7 +185,7 @@ ForeignStoreError::ForeignStoreError(Problem problem, const QString &reason, con
 { }
 
 std::shared_ptr<Connection> openForeignStore(const QString &path, const QString &password,
-                                             StoreKind kind, bool thorough)
+                                             StoreKind kind, PageCheck pages)
 {
     const QString notAFile = notAFileToRead(path);
     if (!notAFile.isEmpty())
@@ -219,7 +219,8 @@ std::shared_ptr<Connection> openForeignStore(const QString &path, const QString 
     }
     try {
         checkSchema(store.db, kind, path);
-        checkPages(store.db, thorough, path);
+        if (pages != PageCheck::None)
+            checkPages(store.db, pages, path);
     } catch (const ForeignStoreError &) {
         throw;
     } catch (const DbError &e) {
@@ -265,19 +266,102 @@ bool wholeNumber(sqlite3_stmt *row, int column, QVariant *out)
     }
 }
 
-void syncFile(const QString &path)
+} // namespace
+
+namespace {
+
+// Reads kind's rows from foreign by named columns and binds each, converted, to write
+// (nothing is written without one: the rows are only checked). Throws
+// ForeignStoreError.
+void copyRows(Connection &foreign, StoreKind kind, sqlite3_stmt *write)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    const int rc = fd >= 0 ? ::fsync(fd) : -1;
-    const int error = errno;
-    if (fd >= 0)
-        ::close(fd);
-    if (rc != 0)
-        throw DbError(QStringLiteral("Cannot write the store to disk: %1.").arg(systemError(error)),
-                      path, SQLITE_IOERR);
+    const QString table = expectedTable(kind);
+    const QStringList columns = expectedColumns(kind);
+    QStringList quoted;
+    std::vector<bool> numbers;
+    for (const QString &column : columns) {
+        quoted << QLatin1Char('"') + column + QLatin1Char('"');
+        numbers.push_back(isNumberColumn(column));
+    }
+    const auto valuesError = [&](qint64 row, const QString &what, const QString &column) {
+        return ForeignStoreError(Problem::Values,
+                                 QStringLiteral("Row %1 of its %2 holds %3 in the field %4.")
+                                     .arg(row)
+                                     .arg(table, what, column),
+                                 foreign.path());
+    };
+    try {
+        Statement read(
+            foreign.handle(),
+            QStringLiteral("SELECT %1 FROM \"%2\"").arg(quoted.join(QLatin1Char(',')), table));
+        sqlite3_stmt *row = read.handle();
+        qint64 rowNumber = 0;
+        while (read.step()) {
+            ++rowNumber;
+            for (int i = 0; i < int(columns.size()); ++i) {
+                const int type = sqlite3_column_type(row, i);
+                int rc = SQLITE_OK;
+                if (numbers[i]) {
+                    QVariant number;
+                    if (type == SQLITE_NULL) {
+                        // The store's own defaults: a new Id, 0 for a date part.
+                        if (write)
+                            rc = i == 0 ? sqlite3_bind_null(write, i + 1)
+                                        : sqlite3_bind_int64(write, i + 1, 0);
+                    } else if (!wholeNumber(row, i, &number)) {
+                        throw valuesError(rowNumber,
+                                          QStringLiteral("something other than a whole number"),
+                                          columns[i]);
+                    } else if (write) {
+                        rc = sqlite3_bind_int64(write, i + 1, number.toLongLong());
+                    }
+                } else if (type == SQLITE_BLOB) {
+                    throw valuesError(rowNumber, QStringLiteral("bytes, not text,"), columns[i]);
+                } else if (write) {
+                    // Numbers become their text; a missing text is empty.
+                    const char *text = type == SQLITE_NULL
+                        ? ""
+                        : reinterpret_cast<const char *>(sqlite3_column_text(row, i));
+                    const int bytes = type == SQLITE_NULL ? 0 : sqlite3_column_bytes(row, i);
+                    rc = sqlite3_bind_text(write, i + 1, text, bytes, SQLITE_TRANSIENT);
+                }
+                if (rc != SQLITE_OK)
+                    throw engineError(sqlite3_db_handle(write), rc);
+            }
+            if (!write)
+                continue;
+            const int rc = sqlite3_step(write);
+            sqlite3_reset(write);
+            if (rc != SQLITE_DONE)
+                // Two rows with one Id, say.
+                throw ForeignStoreError(
+                    Problem::Values,
+                    QStringLiteral("Row %1 of its %2 cannot be kept (%3).")
+                        .arg(rowNumber)
+                        .arg(table, QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(write)))),
+                    foreign.path());
+        }
+    } catch (const ForeignStoreError &) {
+        throw;
+    } catch (const DbError &e) {
+        // Read errors are the foreign store's: damaged pages, most likely.
+        if (e.store() == foreign.path() || e.store().isEmpty() || problemOf(e) == Problem::Damaged)
+            throw ForeignStoreError(problemOf(e) == Problem::Damaged ? Problem::Damaged
+                                                                     : Problem::CannotOpen,
+                                    problemOf(e) == Problem::Damaged
+                                        ? QStringLiteral("It is damaged (%1).").arg(e.message())
+                                        : e.message(),
+                                    foreign.path());
+        throw;
+    }
 }
 
 } // namespace
+
+void checkForeignRows(Connection &foreign, StoreKind kind)
+{
+    copyRows(foreign, kind, nullptr);
+}
 
 void copyForeignStore(Connection &foreign, StoreKind kind, const QString &target,
                       const QString &password)
@@ -292,78 +376,37 @@ void copyForeignStore(Connection &foreign, StoreKind kind, const QString &target
         quoted << QLatin1Char('"') + columns[i] + QLatin1Char('"');
         params << QStringLiteral("?%1").arg(i + 1);
     }
+    const QStringList schema = createStatements(kind);
     try {
-        Handle dest;
-        dest.db = openKeyed(target, password, OpenMode::Create);
-        for (const QString &sql : createStatements(kind))
-            execute(dest.db, sql);
-        execute(dest.db, QStringLiteral("BEGIN"));
-        Statement read(
-            foreign.handle(),
-            QStringLiteral("SELECT %1 FROM \"%2\"").arg(quoted.join(QLatin1Char(',')), table));
-        Statement write(
-            dest.db,
-            QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                .arg(table, quoted.join(QLatin1Char(',')), params.join(QLatin1Char(','))));
-        qint64 rowNumber = 0;
-        while (read.step()) {
-            ++rowNumber;
-            for (int i = 0; i < columns.size(); ++i) {
-                const int type = sqlite3_column_type(read.handle(), i);
-                QVariant value;
-                if (type == SQLITE_NULL) {
-                    // The store's own defaults: a new Id, 0 for a date part, empty text.
-                    if (columns[i].compare(QLatin1String("Id"), Qt::CaseInsensitive) == 0)
-                        value = QVariant();
-                    else if (isNumberColumn(columns[i]))
-                        value = qint64(0);
-                    else
-                        value = QString(QLatin1String(""));
-                } else if (isNumberColumn(columns[i])) {
-                    if (!wholeNumber(read.handle(), i, &value))
-                        throw ForeignStoreError(
-                            Problem::Values,
-                            QStringLiteral("Row %1 of its %2 holds something other than a whole "
-                                           "number in the field %3.")
-                                .arg(rowNumber)
-                                .arg(table, columns[i]),
-                            foreign.path());
-                } else if (type == SQLITE_BLOB) {
-                    throw ForeignStoreError(
-                        Problem::Values,
-                        QStringLiteral("Row %1 of its %2 holds bytes, not text, in the field %3.")
-                            .arg(rowNumber)
-                            .arg(table, columns[i]),
-                        foreign.path());
-                } else {
-                    value = QString::fromUtf8(
-                        reinterpret_cast<const char *>(sqlite3_column_text(read.handle(), i)),
-                        sqlite3_column_bytes(read.handle(), i));
-                }
-                write.bind(i + 1, value);
-            }
-            try {
-                write.step();
-            } catch (const DbError &e) {
-                // Two rows with one Id, say.
-                throw ForeignStoreError(Problem::Values,
-                                        QStringLiteral("Row %1 of its %2 cannot be kept (%3).")
-                                            .arg(rowNumber)
-                                            .arg(table, e.message()),
-                                        foreign.path());
-            }
-            write.reset();
+        {
+            Handle dest;
+            dest.db = openKeyed(target, password, OpenMode::Create);
+            // A new file nobody else sees until it is complete and synced: no rollback
+            // journal and no syncs while it is filled.
+            for (const char *pragma : {"PRAGMA journal_mode = OFF", "PRAGMA synchronous = OFF",
+                                       "PRAGMA cache_size = -16384"})
+                execute(dest.db, QString::fromLatin1(pragma));
+            // The table first, its indexes once the rows are in (faster than keeping
+            // them up to date row by row).
+            execute(dest.db, schema.value(0));
+            execute(dest.db, QStringLiteral("BEGIN"));
+            Statement write(
+                dest.db,
+                QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                    .arg(table, quoted.join(QLatin1Char(',')), params.join(QLatin1Char(','))));
+            copyRows(foreign, kind, write.handle());
+            for (const QString &sql : schema.mid(1))
+                execute(dest.db, sql);
+            execute(dest.db, QStringLiteral("COMMIT"));
+            execute(dest.db, QStringLiteral("PRAGMA journal_mode = DELETE"));
         }
-        execute(dest.db, QStringLiteral("COMMIT"));
+        if (const int error = syncFile(target))
+            throw DbError(
+                QStringLiteral("Cannot write the store to disk: %1.").arg(systemError(error)),
+                target, SQLITE_IOERR);
     } catch (...) {
         QFile::remove(target);
         QFile::remove(target + QStringLiteral("-journal"));
-        throw;
-    }
-    try {
-        syncFile(target);
-    } catch (...) {
-        QFile::remove(target);
         throw;
     }
 }

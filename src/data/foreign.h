@@ -39,14 +39,24 @@ private:
     QString missing_;
 };
 
+// How much of a foreign store's pages is checked when it is opened.
+enum class PageCheck {
+    None, // the rows are read in full anyway (copyForeignStore, checkForeignRows)
+    Quick, // the engine's quick check
+    Full, // the engine's integrity check, indexes included
+};
+
 // Opens the store at path (a private copy the caller made: it is treated as
 // immutable) read-only, keyed with password, with the engine's defences on, and checks
 // kind's table: an ordinary table (never virtual, never a view) with the columns the
-// program reads, and no trigger or view anywhere in the store. With thorough, the
-// engine's integrity check runs too (a quick check otherwise). Throws
-// ForeignStoreError naming path.
+// program reads, and no trigger or view anywhere in the store; then its pages as
+// pages says. Throws ForeignStoreError naming path.
 std::shared_ptr<Connection> openForeignStore(const QString &path, const QString &password,
-                                             StoreKind kind, bool thorough = false);
+                                             StoreKind kind, PageCheck pages = PageCheck::Quick);
+
+// Reads every row of kind's table as copyForeignStore would, writing nothing: throws
+// ForeignStoreError (Values, or Damaged for pages that cannot be read).
+void checkForeignRows(Connection &foreign, StoreKind kind);
 
 // Makes a new store at target (which must not exist) from the program's own schema for
 // kind, keyed with password, and copies the rows of kind's table from foreign by named

@@ -1,5 +1,7 @@
 #include "store.h"
 
+#include "safefile.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -41,11 +43,6 @@ std::optional<StoreFolders> &foundFolders()
 {
     static std::optional<StoreFolders> folders;
     return folders;
-}
-
-QString systemError(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
 }
 
 QByteArray nativePath(const QString &path)
@@ -90,107 +87,6 @@ void makeFolder(const QString &folder)
         if (end < 0)
             return;
     }
-}
-
-bool processAlive(qint64 pid)
-{
-    // EPERM: alive, owned by someone else.
-    return ::kill(pid_t(pid), 0) == 0 || errno == EPERM;
-}
-
-// Removes the temporaries of copies to target whose process has died.
-void removeStaleTemporaries(const QString &target)
-{
-    const QFileInfo info(target);
-    const QString prefix = info.fileName() + kTemporaryMark;
-    const qint64 self = QCoreApplication::applicationPid();
-    const QDir folder = info.absoluteDir();
-    const QStringList names
-        = folder.entryList({prefix + QLatin1Char('*')}, QDir::Files | QDir::Hidden | QDir::System);
-    for (const QString &name : names) {
-        bool ok = false;
-        const qint64 pid = name.mid(prefix.size()).toLongLong(&ok);
-        if (ok && pid > 0 && (pid == self || !processAlive(pid)))
-            QFile::remove(folder.filePath(name));
-    }
-}
-
-// A file descriptor closed when it goes out of scope.
-class Fd
-{
-public:
-    explicit Fd(int fd) : fd_(fd) { }
-    ~Fd()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    Fd(const Fd &) = delete;
-    Fd &operator=(const Fd &) = delete;
-    int get() const { return fd_; }
-    // Closes now, reporting the error a delayed write may only show here.
-    int close()
-    {
-        const int result = ::close(fd_);
-        fd_ = -1;
-        return result == 0 ? 0 : errno;
-    }
-
-private:
-    int fd_;
-};
-
-// Copies in to out; returns 0 or the error.
-int copyBytes(int in, int out)
-{
-    static constexpr std::size_t kBlock = 1 << 16;
-    std::unique_ptr<char[]> buffer(new char[kBlock]);
-    for (;;) {
-        const ssize_t got = ::read(in, buffer.get(), kBlock);
-        if (got == 0)
-            return 0;
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            return errno;
-        }
-        ssize_t done = 0;
-        while (done < got) {
-            const ssize_t put = ::write(out, buffer.get() + done, std::size_t(got - done));
-            if (put < 0) {
-                if (errno == EINTR)
-                    continue;
-                return errno;
-            }
-            done += put;
-        }
-    }
-}
-
-// Moves temp to target unless target exists; returns false when it does.
-// Returns the error through error otherwise.
-bool placeWithoutReplacing(const QByteArray &temp, const QByteArray &target, int &error)
-{
-    // link() never replaces: a store that appeared meanwhile is kept.
-    if (::link(temp.constData(), target.constData()) == 0) {
-        ::unlink(temp.constData());
-        return true;
-    }
-    error = errno;
-    if (error == EEXIST)
-        return false;
-    // File systems without hard links.
-    struct stat st;
-    if (::lstat(target.constData(), &st) == 0) {
-        error = EEXIST;
-        return false;
-    }
-    if (std::rename(temp.constData(), target.constData()) == 0) {
-        error = 0;
-        return true;
-    }
-    error = errno;
-    return false;
 }
 
 RecordsetHandle &keywordHandle()
@@ -342,45 +238,32 @@ bool CopyStoreIfMissing(const QString &source, const QString &target)
     const QString folder = QFileInfo(target).absolutePath();
     makeFolder(folder);
     requireWritableFolder(folder);
-    removeStaleTemporaries(target);
+    removeStaleTemporaries(target, kTemporaryMark, true);
 
     const QString name = QFileInfo(target).fileName();
-    Fd in(::open(nativePath(source).constData(), O_RDONLY | O_CLOEXEC));
-    if (in.get() < 0)
+    const int in = ::open(nativePath(source).constData(), O_RDONLY | O_CLOEXEC);
+    if (in < 0)
         throw DbError(QStringLiteral("Cannot read the starting copy of %1 (%2)")
                           .arg(name, systemError(errno)),
                       source);
+    ::close(in);
 
-    const QByteArray temp
-        = nativePath(target + kTemporaryMark + QString::number(QCoreApplication::applicationPid()));
-    ::unlink(temp.constData()); // left by an earlier process with our pid
+    const QString temp = temporaryFor(target, kTemporaryMark);
+    QFile::remove(temp); // left by an earlier process with our pid
     const auto fail = [&](int error) {
-        ::unlink(temp.constData());
+        QFile::remove(temp);
         failFolder(QStringLiteral("Cannot copy %1 into").arg(name), folder, error);
     };
-    {
-        Fd out(::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
-        if (out.get() < 0)
-            fail(errno);
-        if (const int error = copyBytes(in.get(), out.get()))
-            fail(error);
-        // On disk before it carries the store's name: never a short store after a crash.
-        if (::fsync(out.get()) != 0)
-            fail(errno);
-        if (const int error = out.close())
-            fail(error);
-    }
-    int error = 0;
-    const bool placed = placeWithoutReplacing(temp, nativeTarget, error);
-    if (!placed) {
-        ::unlink(temp.constData());
+    // Synced before it carries the store's name: never a short store after a crash.
+    if (const int error = copyIntoNewFile(source, temp))
+        fail(error);
+    if (const int error = placeWithoutReplacing(temp, target)) {
+        QFile::remove(temp);
         if (error == EEXIST)
             return false;
         fail(error);
     }
-    Fd dir(::open(nativePath(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.get() >= 0)
-        ::fsync(dir.get());
+    syncFolder(folder);
     return true;
 }
 

@@ -74,11 +74,6 @@ QString pathOf(const StorePaths &stores, const QString &name)
     refuse(BackupProblem::Damaged, QStringLiteral("The backup is damaged: %1.").arg(detail));
 }
 
-QString systemError(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
-}
-
 [[noreturn]] void failFile(const QString &what, const QString &path, const QString &why)
 {
     throw std::runtime_error(QStringLiteral("%1 (%2)\n%3").arg(what, why, path).toStdString());
@@ -86,21 +81,12 @@ QString systemError(int error)
 
 [[noreturn]] void failFile(const QString &what, const QString &path, int error)
 {
-    failFile(what, path, systemError(error));
+    failFile(what, path, data::systemError(error));
 }
 
 QByteArray native(const QString &path)
 {
     return QFile::encodeName(path);
-}
-
-void syncFolder(const QString &folder)
-{
-    const int fd = ::open(native(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
 }
 
 // ---------------------------------------------------------------------------
@@ -207,7 +193,7 @@ std::vector<Part> readHeader(QFile &file)
     return parts;
 }
 
-// Writes part's bytes to target (a new file), checks its checksum and syncs it.
+// Writes part's bytes to target (a new file) and checks its checksum.
 void extractPart(QFile &backup, const Part &part, const QString &target)
 {
     const QByteArray out = native(target);
@@ -238,8 +224,7 @@ void extractPart(QFile &backup, const Part &part, const QString &target)
             done += put;
         }
     }
-    if (error == 0 && ::fsync(fd) != 0)
-        error = errno;
+    // Not synced: it is only read back and removed; the store rebuilt from it is.
     if (::close(fd) != 0 && error == 0)
         error = errno;
     if (error != 0)
@@ -248,16 +233,21 @@ void extractPart(QFile &backup, const Part &part, const QString &target)
         damaged(QStringLiteral("the copy of %1 does not match its checksum").arg(part.name));
 }
 
-// Rebuilds the backup's store at raw into a new store at target: read with the
-// engine's defences, rows copied into the program's own schema. raw is removed.
+// Rebuilds the backup's store at raw into a new store at target (or, without a
+// target, only reads every row as the rebuild would): read with the engine's defences,
+// rows copied into the program's own schema. raw is removed.
 void rebuildCopy(const QString &raw, const QString &target, const BackedUpStore &store)
 {
     using Problem = data::ForeignStoreError::Problem;
     try {
         {
-            const std::shared_ptr<data::Connection> foreign
-                = data::openForeignStore(raw, data::kStorePassword, store.kind, true);
-            data::copyForeignStore(*foreign, store.kind, target, data::kStorePassword);
+            // Every row is read whole below: damaged pages of the table show there.
+            const std::shared_ptr<data::Connection> foreign = data::openForeignStore(
+                raw, data::kStorePassword, store.kind, data::PageCheck::None);
+            if (target.isEmpty())
+                data::checkForeignRows(*foreign, store.kind);
+            else
+                data::copyForeignStore(*foreign, store.kind, target, data::kStorePassword);
         }
         QFile::remove(raw);
     } catch (const data::ForeignStoreError &e) {
@@ -289,8 +279,11 @@ void rebuildCopy(const QString &raw, const QString &target, const BackedUpStore 
 
 // Opens backup, reads its header, writes each store to targetOf(its name) and checks
 // it. Returns the written paths by store name; removes them on refusal.
+// With check only, each store is written and read, and no rebuilt copy is made.
+enum class Extract { Rebuild, CheckOnly };
 std::vector<std::pair<QString, QString>>
-extractBackup(const QString &backup, const std::function<QString(const QString &)> &targetOf)
+extractBackup(const QString &backup, const std::function<QString(const QString &)> &targetOf,
+              Extract extract = Extract::Rebuild)
 {
     // Opened without blocking and checked for what it is: a named pipe would wait
     // for a writer for good, a device never ends.
@@ -315,7 +308,7 @@ extractBackup(const QString &backup, const std::function<QString(const QString &
                 const QString raw = target + QStringLiteral("-raw");
                 written.emplace_back(store.name, target);
                 extractPart(file, part, raw);
-                rebuildCopy(raw, target, store);
+                rebuildCopy(raw, extract == Extract::Rebuild ? target : QString(), store);
             }
         }
     } catch (...) {
@@ -331,29 +324,11 @@ extractBackup(const QString &backup, const std::function<QString(const QString &
 // ---------------------------------------------------------------------------
 // Restoring
 
-bool processAlive(qint64 pid)
-{
-    return ::kill(pid_t(pid), 0) == 0 || errno == EPERM;
-}
-
-// Temporaries "<store>.restore-<pid>" of restores whose process is gone.
+// Temporaries "<store>.restore-<pid>[-raw]" of restores whose process is gone.
 void removeStaleRestores(const StorePaths &stores)
 {
-    const qint64 self = QCoreApplication::applicationPid();
-    for (const QString &store : {stores.journal, stores.keywords}) {
-        const QFileInfo info(store);
-        const QDir dir = info.absoluteDir();
-        const QString prefix = info.fileName() + kRestoreMark;
-        const QStringList names
-            = dir.entryList({prefix + QLatin1Char('*')}, QDir::Files | QDir::Hidden | QDir::System);
-        for (const QString &name : names) {
-            bool ok = false;
-            const qint64 pid
-                = name.mid(prefix.size()).section(QLatin1Char('-'), 0, 0).toLongLong(&ok);
-            if (ok && pid > 0 && (pid == self || !processAlive(pid)))
-                QFile::remove(dir.filePath(name));
-        }
-    }
+    for (const QString &store : {stores.journal, stores.keywords})
+        data::removeStaleTemporaries(store, kRestoreMark, true);
 }
 
 // A store reached through a symbolic link (a journal kept in a synced folder, say) is
@@ -373,51 +348,19 @@ QString realStore(const QString &path)
 // Moves from to to unless to exists. False when it exists; throws on other errors.
 bool placeWithoutReplacing(const QString &from, const QString &to)
 {
-    const QByteArray a = native(from);
-    const QByteArray b = native(to);
-    if (::renameat2(AT_FDCWD, a.constData(), AT_FDCWD, b.constData(), RENAME_NOREPLACE) == 0)
-        return true;
-    if (errno == EEXIST)
-        return false;
-    if (errno != EINVAL && errno != ENOSYS)
-        failFile(QStringLiteral("Cannot keep the previous store"), to, errno);
-    // File systems without the flag.
-    struct stat st;
-    if (::lstat(b.constData(), &st) == 0)
-        return false;
-    if (std::rename(a.constData(), b.constData()) != 0)
-        failFile(QStringLiteral("Cannot keep the previous store"), to, errno);
-    return true;
+    const int error = data::placeWithoutReplacing(from, to);
+    if (error != 0 && error != EEXIST)
+        failFile(QStringLiteral("Cannot keep the previous store"), to, error);
+    return error == 0;
 }
 
 // Copies from into a new file at to (synced); false when to exists.
 bool copyWithoutReplacing(const QString &from, const QString &to)
 {
-    const QString temp
-        = to + QStringLiteral(".tmp-") + QString::number(QCoreApplication::applicationPid());
+    const QString temp = data::temporaryFor(to, QStringLiteral(".tmp-"));
     QFile::remove(temp);
-    QFile in(from);
-    QFile out(temp);
-    if (!in.open(QIODevice::ReadOnly))
-        failFile(QStringLiteral("Cannot read the previous store"), from, in.errorString());
-    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-        failFile(QStringLiteral("Cannot keep the previous store"), temp, out.errorString());
-    while (!in.atEnd()) {
-        const QByteArray chunk = in.read(kChunk);
-        if (chunk.isEmpty() || out.write(chunk) != chunk.size()) {
-            const QString why = chunk.isEmpty() ? in.errorString() : out.errorString();
-            out.close();
-            QFile::remove(temp);
-            failFile(QStringLiteral("Cannot keep the previous store"), temp, why);
-        }
-    }
-    out.flush();
-    const int synced = ::fsync(out.handle());
-    out.close();
-    if (synced != 0) {
-        QFile::remove(temp);
-        failFile(QStringLiteral("Cannot keep the previous store"), temp, errno);
-    }
+    if (const int error = data::copyIntoNewFile(from, temp))
+        failFile(QStringLiteral("Cannot keep the previous store"), temp, error);
     const bool placed = placeWithoutReplacing(temp, to);
     if (!placed)
         QFile::remove(temp);
@@ -467,9 +410,8 @@ void moveRollbackJournal(const QString &path, const QString &kept)
 
 void replaceWith(const QString &copy, const QString &path)
 {
-    if (std::rename(native(copy).constData(), native(path).constData()) != 0)
-        failFile(QStringLiteral("Cannot put the restored store in place"), path, errno);
-    syncFolder(QFileInfo(path).absolutePath());
+    if (const int error = data::replaceWith(copy, path))
+        failFile(QStringLiteral("Cannot put the restored store in place"), path, error);
 }
 
 } // namespace
@@ -595,7 +537,8 @@ void checkBackup(const QString &backup)
     if (!work.isValid())
         failFile(QStringLiteral("Cannot make a temporary folder to check the backup"), work.path(),
                  work.errorString());
-    extractBackup(backup, [&work](const QString &name) { return work.filePath(name); });
+    extractBackup(
+        backup, [&work](const QString &name) { return work.filePath(name); }, Extract::CheckOnly);
 }
 
 namespace {
@@ -608,7 +551,7 @@ QStringList foldersOf(const StorePaths &stores)
 void syncFolders(const StorePaths &stores)
 {
     for (const QString &folder : foldersOf(stores))
-        syncFolder(folder);
+        data::syncFolder(folder);
 }
 
 } // namespace

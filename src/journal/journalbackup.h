@@ -73,8 +73,8 @@ void writeBackup(const StorePaths &stores, const QString &target,
 
 // Reads the whole backup and checks it: the container, each copy's checksum, then
 // each copy opened read-only with the store key and the engine's defences, its schema,
-// the engine's integrity check, and its rows copied into a store of the program's own
-// schema (in a temporary folder). Throws BackupRefused; changes nothing.
+// and every row read as a restore would copy it into a store of the program's own
+// schema. Throws BackupRefused; changes nothing.
 void checkBackup(const QString &backup);
 
 // Moments of a restore, for tests that stop it there.

@@ -230,7 +230,7 @@ void TestForeignStore::refused()
                                                        : QByteArray();
 
     try {
-        data::openForeignStore(path, data::kStorePassword, kind, true);
+        data::openForeignStore(path, data::kStorePassword, kind, data::PageCheck::Full);
         QFAIL("the store was accepted");
     } catch (const ForeignStoreError &e) {
         QCOMPARE(e.problem(), problem);
@@ -284,8 +284,8 @@ void TestForeignStore::rebuiltFromOurSchema()
     QFile::remove(rebuilt);
     makeStore(foreignPath, sql);
     {
-        const auto foreign
-            = data::openForeignStore(foreignPath, data::kStorePassword, StoreKind::Journal, true);
+        const auto foreign = data::openForeignStore(foreignPath, data::kStorePassword,
+                                                    StoreKind::Journal, data::PageCheck::Full);
         data::copyForeignStore(*foreign, StoreKind::Journal, rebuilt, data::kStorePassword);
     }
     QCOMPARE(rows(rebuilt,
@@ -408,8 +408,8 @@ void TestForeignStore::oldEngineStoresOpen()
              QStringList({"Sea", "Later"}));
     QCOMPARE(rows(journal, QStringLiteral("PRAGMA integrity_check")), QStringList {"ok"});
     // An update file, read as one from outside.
-    const auto foreign
-        = data::openForeignStore(update, data::kStorePassword, StoreKind::Update, true);
+    const auto foreign = data::openForeignStore(update, data::kStorePassword, StoreKind::Update,
+                                                data::PageCheck::Full);
     QCOMPARE(rows(foreign, QStringLiteral("SELECT Keyword, Description FROM tblKeywords")),
              QStringList {"Sea|Feelings."});
     // And the old engine reads what the new one wrote.
