@@ -58,6 +58,29 @@ QString fullYearDateFormat(const QLocale &locale)
     return format;
 }
 
+QString lineEndOf(const QString &text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text.at(i) == QLatin1Char('\n'))
+            break;
+        if (text.at(i) == QLatin1Char('\r')) {
+            if (i + 1 < text.size() && text.at(i + 1) == QLatin1Char('\n'))
+                return QStringLiteral("\r\n");
+            return QStringLiteral("\r");
+        }
+    }
+    return QStringLiteral("\n");
+}
+
+QString withLineEnds(const QString &text, const QString &lineEnd)
+{
+    if (lineEnd == QLatin1String("\n"))
+        return text;
+    QString out = text;
+    out.replace(QLatin1Char('\n'), lineEnd);
+    return out;
+}
+
 void EditorBaseline::lock()
 {
     m_mode = Mode::Locked;
@@ -103,6 +126,8 @@ StoredFields EditorBaseline::fieldsToStore(const EditorValues &current) const
         out.journalName = m_stored.journalName;
     if (current.text == m_shown.text)
         out.journalText = m_stored.journalText;
+    else
+        out.journalText = withLineEnds(current.text, lineEndOf(m_stored.journalText.toString()));
     if (current.date == m_shown.date) {
         out.year = m_stored.year;
         out.month = m_stored.month;

@@ -51,6 +51,15 @@ QDate storedDate(const QVariant &year, const QVariant &month, const QVariant &da
 QString fullYearDateFormat(const QLocale &locale);
 
 // ---------------------------------------------------------------------------
+// Line ends
+
+// The editor shows CR LF, CR and LF alike as line breaks and gives its text back with LF.
+// A text's line end is its first one ("\r\n", "\r" or "\n"); LF when it has none.
+QString lineEndOf(const QString &text);
+// text, whose lines end in LF, with lineEnd at the end of each line instead.
+QString withLineEnds(const QString &text, const QString &lineEnd);
+
+// ---------------------------------------------------------------------------
 // Unsaved changes
 
 // What the editor holds.
@@ -101,7 +110,8 @@ public:
                            const std::function<QString()> &text) const;
 
     // What a save of current writes: each field as the user left it, or the stored
-    // value itself where the editor still shows what was loaded.
+    // value itself where the editor still shows what was loaded. An edited text keeps
+    // the stored text's line ends (see lineEndOf); a new entry's lines end in LF.
     StoredFields fieldsToStore(const EditorValues &current) const;
 
 private:

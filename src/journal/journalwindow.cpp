@@ -592,8 +592,10 @@ bool JournalWindow::eventFilter(QObject *watched, QEvent *event)
             return true;
         }
         if (event->type() == QEvent::KeyRelease) {
+            // The key does what the Delete button may do, and nothing while it is off
+            // (an entry that failed to load is still selected then).
             auto *key = static_cast<QKeyEvent *>(event);
-            if (key->key() == Qt::Key_Delete && !key->isAutoRepeat())
+            if (key->key() == Qt::Key_Delete && !key->isAutoRepeat() && cmdDelete->isEnabled())
                 guarded(this, [this] { cmdDelete_Click(); });
         }
     } else if (watched == Label5 && event->type() == QEvent::MouseButtonRelease) {
@@ -713,6 +715,8 @@ void JournalWindow::cmdNewJournal_Click()
     cmdSave->setEnabled(true);
     cmdCancel->setEnabled(true);
     ClearEditor();
+    // The last analysis was of another entry; the new one is analysed when asked.
+    lvKeywords->clear();
     rtbJournalText->setEnabled(true);
     txtJournalName->setFocus();
     m_entry.startNew(ucDTP->Value());

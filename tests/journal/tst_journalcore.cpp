@@ -90,6 +90,8 @@ private slots:
     void unsavedChanges();
     void textReadOnlyWhenItMayDiffer();
     void fieldsToStoreKeepStoredValues();
+    void editedTextKeepsItsLineEnds_data();
+    void editedTextKeepsItsLineEnds();
     void newEntryStoresWhatIsShown();
     void leaveSteps_data();
     void leaveSteps();
@@ -533,12 +535,58 @@ void TestJournalCore::fieldsToStoreKeepStoredValues()
     QCOMPARE(out.journalText, QVariant(QStringLiteral("a\r\nb")));
     QCOMPARE(out.day, QVariant(31));
 
+    // An edited text is written with the entry's own line ends.
     out = b.fieldsToStore({QString(), QStringLiteral("a\nbc"), QDate(2011, 3, 1)});
     QVERIFY(out.journalName.isNull());
-    QCOMPARE(out.journalText, QVariant(QStringLiteral("a\nbc")));
+    QCOMPARE(out.journalText, QVariant(QStringLiteral("a\r\nbc")));
     QCOMPARE(out.year, QVariant(2011));
     QCOMPARE(out.month, QVariant(3));
     QCOMPARE(out.day, QVariant(1));
+}
+
+void TestJournalCore::editedTextKeepsItsLineEnds_data()
+{
+    QTest::addColumn<QVariant>("stored");
+    QTest::addColumn<QString>("edited"); // as the editor gives it: lines end in LF
+    QTest::addColumn<QString>("written");
+
+    QTest::newRow("CR LF") << QVariant(QString("a\r\nb")) << "a\nb\nc"
+                           << "a\r\nb\r\nc";
+    QTest::newRow("LF") << QVariant(QString("a\nb")) << "a\nb\nc"
+                        << "a\nb\nc";
+    QTest::newRow("CR alone") << QVariant(QString("a\rb")) << "a\nb\nc"
+                              << "a\rb\rc";
+    QTest::newRow("CR LF, empty lines and a last line end")
+        << QVariant(QString("a\r\n\r\nb\r\n")) << "a\n\nb\n\nc"
+        << "a\r\n\r\nb\r\n\r\nc";
+    QTest::newRow("mixed: the first line end counts")
+        << QVariant(QString("a\r\nb\nc")) << "a\nb\nc\nd"
+        << "a\r\nb\r\nc\r\nd";
+    QTest::newRow("no line end yet") << QVariant(QString("ab")) << "ab\nc"
+                                     << "ab\nc";
+    QTest::newRow("no text stored") << QVariant() << "x\ny"
+                                    << "x\ny";
+    QTest::newRow("line separator is no line end")
+        << QVariant(QString("a\r\nb")) << QString::fromUtf8("a\u2028b\nc")
+        << QString::fromUtf8("a\u2028b\r\nc");
+    QTest::newRow("all lines removed") << QVariant(QString("a\r\nb")) << "ab"
+                                       << "ab";
+}
+
+void TestJournalCore::editedTextKeepsItsLineEnds()
+{
+    QFETCH(QVariant, stored);
+    QFETCH(QString, edited);
+    QFETCH(QString, written);
+    // The editor shows every stored line end as a LF.
+    QString shownText = stored.toString();
+    shownText.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    shownText.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    EditorBaseline b;
+    b.showStored(QStringLiteral("5"), {QStringLiteral("n"), stored, 2011, 7, 3},
+                 {QStringLiteral("n"), shownText, QDate(2011, 7, 3)});
+    const StoredFields out = b.fieldsToStore({QStringLiteral("n"), edited, QDate(2011, 7, 3)});
+    QCOMPARE(out.journalText, QVariant(written));
 }
 
 void TestJournalCore::newEntryStoresWhatIsShown()
@@ -552,6 +600,10 @@ void TestJournalCore::newEntryStoresWhatIsShown()
     QCOMPARE(out.year, QVariant(2012));
     QCOMPARE(out.month, QVariant(2));
     QCOMPARE(out.day, QVariant(29));
+    // A new entry's lines end in LF.
+    QCOMPARE(b.fieldsToStore({QStringLiteral("n"), QStringLiteral("one\ntwo"), QDate(2012, 2, 29)})
+                 .journalText,
+             QVariant(QStringLiteral("one\ntwo")));
 }
 
 void TestJournalCore::leaveSteps_data()

@@ -104,6 +104,7 @@ private slots:
     void deleteSelectsNearestSurvivor_data();
     void deleteSelectsNearestSurvivor();
     void deleteAnsweredNoKeepsAll();
+    void deleteKeyOnlyWhenDeleteIsOffered();
 
     void updateWritesTheShownEntry();
     void newThenStoredEntryUpdatesIt();
@@ -124,6 +125,8 @@ private slots:
     void textsStoredExactly_data();
     void textsStoredExactly();
     void foreignRowSurvivesUpdate();
+    void editedTextKeepsItsLineEnds_data();
+    void editedTextKeepsItsLineEnds();
     void longTextRoundTrip();
     void editorWrapsAndUndoes();
     void keyboardSelectionShowsEntry();
@@ -814,6 +817,42 @@ void TestJournalWindow::deleteAnsweredNoKeepsAll()
     QCOMPARE(m_window->selectedKey(), QStringLiteral("MyDreams"));
 }
 
+void TestJournalWindow::deleteKeyOnlyWhenDeleteIsOffered()
+{
+    journalfixture::makeJournal(journal, threeEntries());
+    open();
+    // The entry goes behind the window's back: opening it fails and Delete is not offered.
+    journalfixture::exec(journal, QStringLiteral("DELETE FROM tblDreams WHERE Id = 2"));
+    clickNode(QStringLiteral("~2"));
+    QCOMPARE(fake->shown.size(), 1);
+    QCOMPARE(fake->shown[0].icon, MsgIcon::Critical);
+    const QString failed = state();
+    QCOMPARE(
+        failed,
+        QStringLiteral(
+            "new=1 save=0:S&ave/Update Journal del=0 cancel=0 | off '' '' 2026-12-12 | sel=~2"));
+
+    // Back again, the entry is not deleted by the key while the button is off.
+    journalfixture::addEntries(
+        journal, {{2, 2011, 3, 20, QStringLiteral("Falling"), QStringLiteral("I fell.")}});
+    fake->answers.push_back(MsgAnswer::Yes);
+    tree()->setFocus();
+    QTest::keyRelease(tree(), Qt::Key_Delete);
+    QCOMPARE(fake->shown.size(), 1);
+    QCOMPARE(journalfixture::readJournal(journal).size(), std::size_t(3));
+    QCOMPARE(state(), failed);
+
+    // Opened, it is offered for deletion and the key deletes it.
+    clickNode(QStringLiteral("~2"));
+    QVERIFY(pushButton("cmdDelete")->isEnabled());
+    QTest::keyRelease(tree(), Qt::Key_Delete);
+    QCOMPARE(fake->shown.size(), 2);
+    QCOMPARE(fake->shown[1].text, journal::kDeleteQuestion);
+    const auto rows = journalfixture::readJournal(journal);
+    QCOMPARE(rows.size(), std::size_t(2));
+    QVERIFY(!rows.count(2));
+}
+
 void TestJournalWindow::updateWritesTheShownEntry()
 {
     journalfixture::makeJournal(journal, threeEntries());
@@ -1254,6 +1293,66 @@ void TestJournalWindow::foreignRowSurvivesUpdate()
     QCOMPARE(e.name.toString(), QStringLiteral("Named"));
     QCOMPARE(e.text.toString(), QStringLiteral("a\r\nb"));
     QCOMPARE(e.day.toInt(), 31);
+}
+
+void TestJournalWindow::editedTextKeepsItsLineEnds_data()
+{
+    QTest::addColumn<QString>("stored"); // empty: a new entry
+    QTest::addColumn<QString>("written"); // once a line is typed at the end
+    QTest::addColumn<QString>("lineEnd"); // what a further Enter writes
+    QTest::newRow("CR LF") << "one\r\ntwo"
+                           << "one\r\ntwo\r\nthree"
+                           << "\r\n";
+    QTest::newRow("LF") << "one\ntwo"
+                        << "one\ntwo\nthree"
+                        << "\n";
+    QTest::newRow("CR alone") << "one\rtwo"
+                              << "one\rtwo\rthree"
+                              << "\r";
+    QTest::newRow("CR LF, empty line and a last line end") << "one\r\n\r\ntwo\r\n"
+                                                           << "one\r\n\r\ntwo\r\n\r\nthree"
+                                                           << "\r\n";
+    QTest::newRow("one line") << "one"
+                              << "one\nthree"
+                              << "\n";
+    QTest::newRow("new entry") << ""
+                               << "\nthree"
+                               << "\n";
+}
+
+void TestJournalWindow::editedTextKeepsItsLineEnds()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, written);
+    QFETCH(QString, lineEnd);
+    std::vector<Entry> entries = threeEntries();
+    if (!stored.isEmpty())
+        entries.push_back({4, 2013, 5, 6, QStringLiteral("Lines"), stored});
+    journalfixture::makeJournal(journal, entries);
+    open();
+    if (stored.isEmpty()) {
+        pushButton("cmdNewJournal")->click();
+        nameBox()->setText(QStringLiteral("Lines"));
+    } else {
+        clickNode(QStringLiteral("~4"));
+    }
+    // A line typed at the end.
+    textBox()->setFocus();
+    textBox()->moveCursor(QTextCursor::End);
+    QTest::keyClick(textBox(), Qt::Key_Return);
+    QTest::keyClicks(textBox(), QStringLiteral("three"));
+    pushButton("cmdSave")->click();
+    QVERIFY(fake->shown.isEmpty());
+    QCOMPARE(journalfixture::readJournal(journal).at(4).text.toString(), written);
+
+    // Opened again and edited once more, it keeps them.
+    clickNode(QStringLiteral("~1"));
+    clickNode(QStringLiteral("~4"));
+    QVERIFY(!m_window->hasUnsavedChanges());
+    textBox()->moveCursor(QTextCursor::End);
+    QTest::keyClick(textBox(), Qt::Key_Return);
+    pushButton("cmdSave")->click();
+    QCOMPARE(journalfixture::readJournal(journal).at(4).text.toString(), written + lineEnd);
 }
 
 void TestJournalWindow::longTextRoundTrip()

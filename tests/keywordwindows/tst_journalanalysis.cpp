@@ -32,6 +32,8 @@
 using namespace lune;
 using keywordfixture::libraryLines;
 
+Q_DECLARE_METATYPE(MsgAnswer)
+
 namespace {
 
 const QDate kToday(2026, 12, 12);
@@ -58,6 +60,8 @@ private slots:
     void analysis_data();
     void analysis();
     void analysingTwice();
+    void newEntryStartsWithoutAnalysis_data();
+    void newEntryStartsWithoutAnalysis();
     void findReplaceKeepsTextAndSelection();
     void marksAreNeverStored();
     void missingLibraryIsReported();
@@ -215,6 +219,55 @@ void TestJournalAnalysis::analysingTwice()
     QCOMPARE(listed(), (QStringList {"cat=M1", "dog=M2"}));
     button("cmdAnalyze")->click();
     QVERIFY(listed().isEmpty());
+}
+
+void TestJournalAnalysis::newEntryStartsWithoutAnalysis_data()
+{
+    QTest::addColumn<QString>("edit"); // typed into the analysed entry first
+    QTest::addColumn<MsgAnswer>("answer"); // to the question about unsaved changes
+    QTest::addColumn<bool>("leaves");
+
+    QTest::newRow("untouched") << "" << MsgAnswer::Cancel << true;
+    QTest::newRow("edited, saved") << "A dog. " << MsgAnswer::Yes << true;
+    QTest::newRow("edited, thrown away") << "A dog. " << MsgAnswer::No << true;
+    QTest::newRow("edited, stays") << "A dog. " << MsgAnswer::Cancel << false;
+}
+
+void TestJournalAnalysis::newEntryStartsWithoutAnalysis()
+{
+    QFETCH(QString, edit);
+    QFETCH(MsgAnswer, answer);
+    QFETCH(bool, leaves);
+    clickNode(QStringLiteral("~1"));
+    button("cmdAnalyze")->click();
+    QCOMPARE(listed(), QStringList {"cat=M1"});
+    if (!edit.isEmpty()) {
+        QTextCursor c(textBox()->document());
+        c.insertText(edit);
+    }
+    fake->answers.push_back(answer);
+    button("cmdNewJournal")->click();
+    QCOMPARE(fake->shown.size(), edit.isEmpty() ? 0 : 1);
+    if (!leaves) {
+        // Still on the analysed entry, edits and all: its analysis stays.
+        QCOMPARE(m_window->selectedKey(), QStringLiteral("~1"));
+        QVERIFY(m_window->hasUnsavedChanges());
+        QCOMPARE(listed(), QStringList {"cat=M1"});
+        return;
+    }
+    QVERIFY(listed().isEmpty());
+    QVERIFY(m_window->analysisRows().isEmpty());
+
+    // Written and saved, the new entry shows no other entry's analysis.
+    m_window->findChild<QLineEdit *>(QStringLiteral("txtJournalName"))
+        ->setText(QStringLiteral("Dogs"));
+    textBox()->setPlainText(QStringLiteral("A dog barked."));
+    button("cmdSave")->click();
+    QCOMPARE(fake->shown.size(), edit.isEmpty() ? 0 : 1);
+    QCOMPARE(m_window->selectedKey(), QStringLiteral("~3"));
+    QVERIFY(listed().isEmpty());
+    button("cmdAnalyze")->click();
+    QCOMPARE(listed(), QStringList {"dog=M2"});
 }
 
 void TestJournalAnalysis::findReplaceKeepsTextAndSelection()
