@@ -1,5 +1,6 @@
 #include "journalwindow.h"
 
+#include "findbar.h"
 #include "journalbackup.h"
 #include "symbolswindow.h"
 
@@ -118,10 +119,13 @@ void JournalWindow::mnuRestore_Click()
         return;
 
     journal::RestoreResult result;
-    // Every connection of the program to the stores goes before they are replaced,
-    // a symbols count's too.
+    // Every connection of the program to the stores goes before they are replaced: a
+    // symbols count and the search's read are stopped and waited for (each stops at
+    // its next entry).
     if (m_symbolsWindow)
-        m_symbolsWindow->cancelCount();
+        m_symbolsWindow->stopCountAndWait();
+    if (findBar)
+        findBar->search->stopReadAndWait();
     data::ResetProgramRecordsets();
     try {
         BusyPointer busy;

@@ -138,7 +138,8 @@ SymbolTally countJournalSymbols(const QString &journalPath, const QString &libra
         stopped.cancelled = true;
         return stopped;
     }
-    return countSymbols(readJournalEntries(journalPath, range), words, cancel, progress);
+    const auto stop = [cancel] { return cancel && cancel->load(std::memory_order_relaxed); };
+    return countSymbols(readJournalEntries(journalPath, range, stop), words, cancel, progress);
 }
 
 } // namespace lune::journal

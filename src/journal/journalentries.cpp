@@ -10,7 +10,8 @@
 
 namespace lune::journal {
 
-std::vector<JournalRecord> readJournalEntries(const QString &path, const DateRange &range)
+std::vector<JournalRecord> readJournalEntries(const QString &path, const DateRange &range,
+                                              const std::function<bool()> &stop)
 {
     data::Connection connection(path, data::kStorePassword);
     data::Statement select(connection.handle(),
@@ -18,6 +19,8 @@ std::vector<JournalRecord> readJournalEntries(const QString &path, const DateRan
                                           "FROM tblDreams ORDER BY Year, Month, Day, Id"));
     std::vector<JournalRecord> entries;
     while (select.step()) {
+        if (stop && stop())
+            break;
         JournalRecord r;
         r.date = storedDate(select.column(1), select.column(2), select.column(3));
         if (!range.contains(r.date))

@@ -7,6 +7,7 @@
 #include <QDate>
 #include <QString>
 
+#include <functional>
 #include <vector>
 
 namespace lune::journal {
@@ -35,8 +36,11 @@ struct JournalRecord
 };
 
 // The entries of the journal store at path whose date lies in range, by date, then
-// by Id for entries of the same day. Throws DbError.
+// by Id for entries of the same day. Throws DbError. With stop, the read ends at the
+// next row once stop() is true (what was read so far is returned): a read no longer
+// wanted lets go of the store at once.
 std::vector<JournalRecord> readJournalEntries(const QString &path = journalStorePath(),
-                                              const DateRange &range = {});
+                                              const DateRange &range = {},
+                                              const std::function<bool()> &stop = {});
 
 } // namespace lune::journal

@@ -224,9 +224,9 @@ SearchIndex::Item SearchIndex::item(qint64 id, const QString &joined)
     return made;
 }
 
-SearchIndex SearchIndex::read(const QString &path)
+SearchIndex SearchIndex::read(const QString &path, const std::function<bool()> &stop)
 {
-    return SearchIndex(readJournalEntries(path));
+    return SearchIndex(readJournalEntries(path, {}, stop));
 }
 
 bool SearchIndex::contains(qint64 id) const
@@ -436,13 +436,16 @@ void JournalSearch::search(const QString &query)
 void JournalSearch::readIndex(const QString &path)
 {
     const quint64 ticket = ++m_readTicket;
+    m_latestRead->store(ticket);
     m_reading = true;
     JournalSearch *self = this;
-    m_pool->start([self, ticket, path] {
+    m_pool->start([self, ticket, path, latest = m_latestRead] {
         auto index = std::make_shared<SearchIndex>();
         QString failure;
         try {
-            *index = SearchIndex::read(path);
+            // A read made stale by a newer one or a cancel stops at its next row.
+            *index
+                = SearchIndex::read(path, [&latest, ticket] { return latest->load() != ticket; });
         } catch (const std::exception &e) {
             failure = QString::fromUtf8(e.what());
         }
@@ -466,8 +469,15 @@ void JournalSearch::readIndex(const QString &path)
 
 void JournalSearch::cancelRead()
 {
-    ++m_readTicket;
+    m_latestRead->store(++m_readTicket);
     m_reading = false;
+}
+
+void JournalSearch::stopReadAndWait()
+{
+    cancelRead();
+    cancel();
+    m_pool->waitForDone();
 }
 
 void JournalSearch::cancel()

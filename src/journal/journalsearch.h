@@ -51,7 +51,10 @@ public:
     SearchIndex() = default;
     explicit SearchIndex(const std::vector<JournalRecord> &entries);
     // Every entry of the journal store at path. Throws DbError.
-    static SearchIndex read(const QString &path = journalStorePath());
+    // With stop, the read ends at the next row once stop() is true (see
+    // readJournalEntries).
+    static SearchIndex read(const QString &path = journalStorePath(),
+                            const std::function<bool()> &stop = {});
 
     int size() const { return int(m_items.size()); }
     bool contains(qint64 id) const;
@@ -113,7 +116,11 @@ public:
     // readFailed() says why not. A newer readIndex() or cancelRead() drops what an
     // older read brings.
     void readIndex(const QString &path = journalStorePath());
+    // A read under way stops at its next row; what it brings is dropped. Never waits.
     void cancelRead();
+    // As cancelRead(), then waits until no read or search holds the journal open
+    // (before the journal is replaced).
+    void stopReadAndWait();
     bool reading() const { return m_reading; }
     // The result for query, computed on this thread (tests and benchmarks).
     SearchResult searchNow(const QString &query);
@@ -137,6 +144,8 @@ private:
     QString m_lastQuery;
     bool m_searched = false;
     quint64 m_readTicket = 0;
+    // The latest read's ticket, for the reads on the pool to see that they are stale.
+    std::shared_ptr<std::atomic<quint64>> m_latestRead = std::make_shared<std::atomic<quint64>>(0);
     bool m_reading = false;
 };
 

@@ -346,31 +346,20 @@ void SymbolsWindow::count()
     setCounting(true);
 
     std::shared_ptr<std::atomic_bool> cancel = m_cancel;
-    // The window outlives the worker (stopWorker() joins it), so posting to it is safe.
-    m_worker = std::thread([this, generation, cancel, journalPath, libraryPath, range] {
-        try {
-            auto tally = std::make_shared<journal::SymbolTally>(journal::countJournalSymbols(
-                journalPath, libraryPath, range, cancel.get(), [&](int done, int total) {
-                    QMetaObject::invokeMethod(
-                        this,
-                        [this, generation, done, total] { onProgress(generation, done, total); },
-                        Qt::QueuedConnection);
-                }));
-            QMetaObject::invokeMethod(
-                this, [this, generation, tally] { onFinished(generation, tally); },
-                Qt::QueuedConnection);
-        } catch (const std::exception &e) {
-            const QString description = QString::fromUtf8(e.what());
-            QMetaObject::invokeMethod(
-                this, [this, generation, description] { onFailed(generation, description); },
-                Qt::QueuedConnection);
-        } catch (...) {
-            QMetaObject::invokeMethod(
-                this,
-                [this, generation] { onFailed(generation, QStringLiteral("Unexpected error")); },
-                Qt::QueuedConnection);
-        }
-    });
+    // The work touches nothing of the window; what it delivers reaches the window only
+    // while it exists and this count is still the one wanted.
+    m_task = startTask<std::shared_ptr<journal::SymbolTally>>(
+        this,
+        [cancel, journalPath, libraryPath, range](TaskControl &control) {
+            return std::make_shared<journal::SymbolTally>(journal::countJournalSymbols(
+                journalPath, libraryPath, range, cancel.get(),
+                [&control](int done, int total) { control.progress(done, total); }));
+        },
+        [this, generation](std::shared_ptr<journal::SymbolTally> tally) {
+            onFinished(generation, tally);
+        },
+        [this, generation](const QString &description) { onFailed(generation, description); },
+        [this, generation](int done, int total) { onProgress(generation, done, total); });
 }
 
 void SymbolsWindow::cancelCount()
@@ -393,10 +382,19 @@ void SymbolsWindow::cancelCount()
 
 void SymbolsWindow::stopWorker()
 {
+    // Never waits: the work stops at its next entry, and what it would deliver is
+    // dropped.
     if (m_cancel)
         m_cancel->store(true);
-    if (m_worker.joinable())
-        m_worker.join();
+    m_task.cancel();
+}
+
+void SymbolsWindow::stopCountAndWait()
+{
+    cancelCount();
+    if (m_cancel)
+        m_cancel->store(true);
+    m_task.cancelAndWait();
 }
 
 void SymbolsWindow::closeEvent(QCloseEvent *event)
@@ -430,8 +428,6 @@ void SymbolsWindow::onFinished(int generation, const std::shared_ptr<journal::Sy
 {
     if (generation != m_generation)
         return;
-    if (m_worker.joinable())
-        m_worker.join(); // it has posted its last word
     setCounting(false);
     if (tally->cancelled) {
         showNote(QStringLiteral("Counting was cancelled. Click Count to count again."));
@@ -446,8 +442,6 @@ void SymbolsWindow::onFailed(int generation, const QString &description)
 {
     if (generation != m_generation)
         return;
-    if (m_worker.joinable())
-        m_worker.join();
     setCounting(false);
     showNote(QStringLiteral("The symbols could not be counted."));
     lblStatus->clear();

@@ -6,13 +6,14 @@
 
 #include "dreamsymbols.h"
 
+#include "platform/task.h"
+
 #include <QList>
 #include <QString>
 #include <QWidget>
 
 #include <atomic>
 #include <memory>
-#include <thread>
 #include <vector>
 
 class QDateEdit;
@@ -48,8 +49,11 @@ public:
     // Counts the symbols of the chosen dates on a worker thread (a count still
     // running is cancelled first). Store paths are found here: throws DbError.
     void count();
-    // Stops a running count; the list keeps nothing of it.
+    // Stops a running count; the list keeps nothing of it. Never waits for the work.
     void cancelCount();
+    // As cancelCount(), then waits until the work has let go of the stores (it stops
+    // at its next entry): before the stores are replaced.
+    void stopCountAndWait();
     bool isCounting() const { return m_counting; }
 
     // The last finished count (empty while counting or after a failure).
@@ -102,9 +106,9 @@ private:
     std::vector<journal::SymbolCount> m_symbols;
     journal::DateRange m_countedRange;
 
-    // The worker and its stop flag; results carry the count's generation, so a
-    // result posted by a count already replaced is dropped.
-    std::thread m_worker;
+    // The count's task and its stop flag; results carry the count's generation, so a
+    // result of a count already replaced is dropped.
+    TaskHandle m_task;
     std::shared_ptr<std::atomic_bool> m_cancel;
     int m_generation = 0;
     bool m_counting = false;

@@ -8,7 +8,9 @@
 #include "journal/journalwindow.h"
 #include "journal/symbolswindow.h"
 
+#include "data/connection.h"
 #include "data/engine.h"
+#include "data/keying.h"
 #include "data/store.h"
 #include "journalsession.h"
 #include "platform/twips.h"
@@ -18,6 +20,7 @@
 #include <QApplication>
 #include <QDateEdit>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
@@ -109,6 +112,7 @@ private slots:
     void notesInsteadOfAnEmptyList();
     void storeFailureIsReported();
     void cancelAndCloseWhileCounting();
+    void countingAgainNeverWaitsForTheOldCount();
 
 private:
     void makeStores(const std::vector<Entry> &entries, const QStringList &keywords)
@@ -576,6 +580,31 @@ void TestSymbolsWindow::cancelAndCloseWhileCounting()
     QVERIFY(watched.isNull());
     QTest::qWait(100); // nothing posted to the window that went
     QVERIFY(m_session->fake->shown.isEmpty());
+}
+
+// A count whose read is held up (another program holds the journal locked) is
+// replaced at once by a new count: the window never waits for the old read, which
+// would block it until the store's lock wait gives up.
+void TestSymbolsWindow::countingAgainNeverWaitsForTheOldCount()
+{
+    makeStores(sortingEntries(), {QStringLiteral("apple"), QStringLiteral("Bird")});
+    JournalWindow *journal = openJournal();
+    data::Connection holder(m_session->path(data::kJournalFile), data::kStorePassword);
+    holder.exec(QStringLiteral("BEGIN EXCLUSIVE"));
+    SymbolsWindow *symbols = openSymbols(journal, false);
+    QVERIFY(symbols->isCounting());
+    QTest::qWait(100); // the count is waiting for the lock now
+    QElapsedTimer clock;
+    clock.start();
+    symbols->count();
+    symbols->cancelCount();
+    symbols->count();
+    // Far less than the lock wait the old read is in.
+    QVERIFY2(clock.elapsed() < data::kBusyTimeoutMs / 2,
+             qPrintable(QString::number(clock.elapsed())));
+    holder.exec(QStringLiteral("COMMIT"));
+    waitForCount_(symbols);
+    QCOMPARE(list(symbols)->topLevelItemCount(), 2);
 }
 
 QTEST_MAIN(TestSymbolsWindow)
