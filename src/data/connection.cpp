@@ -13,10 +13,10 @@ void Connection::Closer::operator()(sqlite3 *db) const
     sqlite3_close_v2(db);
 }
 
-Connection::Connection(const QString &path, const QString &password)
-    : path_(path), password_(password)
+Connection::Connection(const QString &path, const QString &password) : path_(path)
 {
-    db_.reset(openKeyed(path_, password_, OpenMode::Existing));
+    // The password is used here and kept nowhere.
+    db_.reset(openKeyed(path_, password, OpenMode::Existing));
     // A wrong key or a file that is not a store only shows at the first read.
     Statement check(db_.get(), QStringLiteral("SELECT count(*) FROM sqlite_master"));
     check.step();

@@ -25,8 +25,6 @@ public:
     Connection &operator=(const Connection &) = delete;
 
     const QString &path() const { return path_; }
-    // The connection string the program has always shown for this store.
-    QString connectionString() const { return makeConnectionString(path_, password_); }
     sqlite3 *handle() const { return db_.get(); }
 
     // Runs SQL that returns no rows; throws DbError.
@@ -44,7 +42,6 @@ private:
     };
 
     QString path_;
-    QString password_;
     std::unique_ptr<sqlite3, Closer> db_;
 };
 

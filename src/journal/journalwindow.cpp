@@ -60,13 +60,6 @@ const QString kSaveStartCaption = QStringLiteral("S&ave/Update Journal");
 const QString kSaveNewCaption = QStringLiteral("S&ave");
 const QString kUpdateCaption = QStringLiteral("Upd&ate");
 
-const QString kFieldId = QStringLiteral("Id");
-const QString kFieldName = QStringLiteral("JournalName");
-const QString kFieldText = QStringLiteral("JournalText");
-const QString kFieldYear = QStringLiteral("Year");
-const QString kFieldMonth = QStringLiteral("Month");
-const QString kFieldDay = QStringLiteral("Day");
-
 // Width of lvKeywords' first column, in twips.
 constexpr int kKeywordColumnWidth = 2100;
 
@@ -82,11 +75,6 @@ QLabel *label(const char *name, const QString &caption, QWidget *parent)
     auto *l = new QLabel(caption, parent);
     l->setObjectName(QString::fromLatin1(name));
     return l;
-}
-
-QString idFilter(const QString &id)
-{
-    return QStringLiteral("ID=") + id;
 }
 
 QString nodeKey(const QModelIndex &index)
@@ -113,6 +101,15 @@ JournalWindow::JournalWindow(QWidget *parent) : ProgramWindow(kJournalWindowName
         ImageList1[i] = QIcon(kPictures[i]);
     buildMenus();
     buildControls();
+
+    // What is stored, the search index follows.
+    m_store = new journal::JournalStore(this);
+    connect(m_store, &journal::JournalStore::entryStored, this,
+            [this](const QString &id, const journal::StoredFields &fields, bool) {
+                findEntryStored(id, fields);
+            });
+    connect(m_store, &journal::JournalStore::entryRemoved, this,
+            [this](const QString &id) { findEntryDeleted(id); });
 
     // As loaded: nothing selected, the editor empty and locked, only New offered.
     EnableEditor(false);
@@ -636,18 +633,8 @@ void JournalWindow::markEditorLoaded()
 
 void JournalWindow::ShowJournalEntry(const QString &key)
 {
-    data::RecordsetHandle &rs = data::JournalRecordset();
     const QString id = entryIdOfKey(key);
-    StoredFields stored;
-    try {
-        rs->setFilter(idFilter(id));
-        stored = {rs->value(kFieldName), rs->value(kFieldText), rs->value(kFieldYear),
-                  rs->value(kFieldMonth), rs->value(kFieldDay)};
-        rs->setFilter(QString());
-    } catch (...) {
-        ignoringErrors([&rs] { rs->setFilter(QString()); });
-        throw;
-    }
+    const StoredFields stored = m_store->read(id);
 
     txtJournalName->setEnabled(true);
     txtJournalName->setText(stored.journalName.toString());
@@ -744,29 +731,13 @@ bool JournalWindow::storeEntry()
     const StoredFields fields = m_entry.fieldsToStore(current);
     QString id = m_entry.id();
     try {
-        data::RecordsetHandle &rs = data::JournalRecordset();
-        // Under a filter that presents no entry, adding does not read the whole journal
-        // (every text) into the recordset first.
-        rs->setFilter(idFilter(adding ? QStringLiteral("0") : id));
+        // The search index follows the store's announcement (see the constructor).
         if (adding)
-            rs->AddNew();
-        rs->setValue(kFieldName, fields.journalName);
-        rs->setValue(kFieldText, fields.journalText);
-        rs->setValue(kFieldYear, fields.year);
-        rs->setValue(kFieldMonth, fields.month);
-        rs->setValue(kFieldDay, fields.day);
-        rs->Update();
-        if (adding)
-            id = entryIdOfKey(entryKey(rs->value(kFieldId)));
-        rs->setFilter(QString());
-        rs->Requery();
+            id = m_store->add(fields);
+        else
+            m_store->update(id, fields);
     } catch (const std::exception &e) {
         // Nothing half-done stays pending in the recordset; the editor keeps the values.
-        ignoringErrors([] {
-            data::RecordsetHandle &rs = data::JournalRecordset();
-            rs->CancelUpdate();
-            rs->setFilter(QString());
-        });
         reportError(this, QString::fromUtf8(e.what()));
         showStoreAsItIs(m_selectedKey);
         return false;
@@ -774,7 +745,6 @@ bool JournalWindow::storeEntry()
 
     m_entry.showStored(id, fields, current);
     markEditorLoaded();
-    findEntryStored(id, fields);
     guarded(this, [this] { LoadJournalTree(m_sortByDate); });
     const QString key = entryKey(id);
     selectFromCode(key, true);
@@ -811,13 +781,8 @@ void JournalWindow::cmdDelete_Click()
         return;
 
     try {
-        data::RecordsetHandle &rs = data::JournalRecordset();
-        rs->setFilter(idFilter(entryIdOfKey(key)));
-        rs->Delete();
-        rs->setFilter(QString());
-        rs->Requery();
+        m_store->remove(entryIdOfKey(key));
     } catch (const std::exception &e) {
-        ignoringErrors([] { data::JournalRecordset()->setFilter(QString()); });
         reportError(this, QString::fromUtf8(e.what()));
         showStoreAsItIs(key);
         return;
@@ -826,7 +791,6 @@ void JournalWindow::cmdDelete_Click()
     EnableEditor(false);
     ClearEditor();
     m_entry.lock();
-    findEntryDeleted(entryIdOfKey(key));
     guarded(this, [this] { LoadJournalTree(m_sortByDate); });
     const QString surviving = nearestSurvivingKey(
         monthKey, yearKey, [this](const QString &k) { return node(k).isValid(); });

@@ -4,6 +4,7 @@
 
 #include "journalentry.h"
 #include "journalsearch.h"
+#include "journalstore.h"
 #include "journaltreemodel.h"
 
 #include "shell/programwindow.h"
@@ -127,7 +128,6 @@ private:
     // Save: adds the new entry or updates the shown one. False when nothing was stored.
     bool saveEntry();
     bool storeEntry();
-    void afterStored(const QString &id);
     void revertEditor();
     // Rebuilds the tree after a store failure and selects key again if it is there.
     void showStoreAsItIs(const QString &key);
@@ -194,6 +194,8 @@ private:
 
     // Find in Journal (journalfind.cpp). The bar above the tree keeps the search's state.
     class FindBar *findBar = nullptr;
+    // The entries: the editor reads and writes through it, and follows what it announces.
+    journal::JournalStore *m_store = nullptr;
     QWidget *buildFindBar();
     void findTextEdited(const QString &text);
     void findIndexRead();

@@ -195,7 +195,7 @@ void TestConnection::foldersNamedLikeParameters()
     ConnectionHandle connection;
     ConnectDictionary(connection, file);
     QVERIFY(connection);
-    QCOMPARE(connection->connectionString(), expected);
+    QCOMPARE(Connection::makeConnectionString(connection->path(), kStorePassword), expected);
     QCOMPARE(connection->path(), file);
 
     // The file named is the one opened, and so is the one in such a program folder.
