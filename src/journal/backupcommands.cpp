@@ -5,11 +5,11 @@
 #include "symbolswindow.h"
 
 #include "data/store.h"
-#include "keywords/busypointer.h"
 #include "keywords/keyupdatewindow.h"
 #include "keywords/keywordeditor.h"
 #include "platform/guard.h"
 #include "platform/platform.h"
+#include "shell/busypointer.h"
 
 #include <QApplication>
 #include <QDir>

@@ -4,8 +4,8 @@
 #include "journaltree.h"
 
 #include "data/store.h"
-#include "keywords/busypointer.h"
 #include "platform/platform.h"
+#include "shell/busypointer.h"
 
 #include <QCheckBox>
 #include <QComboBox>

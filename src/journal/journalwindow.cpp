@@ -4,7 +4,6 @@
 #include "journaltree.h"
 
 #include "data/store.h"
-#include "keywords/busypointer.h"
 #include "keywords/keyupdatewindow.h"
 #include "keywords/keywordeditor.h"
 #include "keywords/keywordlibrary.h"
@@ -15,6 +14,7 @@
 #include "platform/guard.h"
 #include "platform/platform.h"
 #include "platform/twips.h"
+#include "shell/busypointer.h"
 #include "shell/shell.h"
 
 #include <QAction>

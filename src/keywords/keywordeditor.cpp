@@ -1,7 +1,7 @@
 #include "keywordeditor.h"
 
-#include "busypointer.h"
 #include "keywordlibrary.h"
+#include "shell/busypointer.h"
 
 #include "platform/guard.h"
 #include "platform/platform.h"
