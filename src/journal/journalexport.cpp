@@ -396,10 +396,13 @@ QPageSize localePageSize()
                                                                       : QPageSize(QPageSize::A4);
 }
 
+// An entry in a PDF: its head (name and date), one block per line of its text, and
+// its tail (the symbols found).
+//
 // firstOfPart: the entry opens a part's first page, where the heading has no space
 // above it; firstOfAll: the title block is there already to follow.
-void appendPdfEntry(QTextCursor &cursor, const ExportEntry &entry, const ExportOptions &options,
-                    bool firstOfPart, bool firstOfAll)
+void appendPdfEntryHead(QTextCursor &cursor, const ExportEntry &entry, bool firstOfPart,
+                        bool firstOfAll)
 {
     QTextBlockFormat heading;
     heading.setTopMargin(firstOfPart && !firstOfAll ? 0 : 18);
@@ -426,33 +429,42 @@ void appendPdfEntry(QTextCursor &cursor, const ExportEntry &entry, const ExportO
     date.setForeground(QColor(0x55, 0x55, 0x55));
     cursor.insertBlock(dateBlock, date);
     cursor.insertText(exportDateText(entry.record.date));
+}
 
-    // One block per line: white space, tabs and empty lines stay, and each line finds
-    // its own direction.
-    QTextBlockFormat body;
+QTextCharFormat pdfTextFormat()
+{
     QTextCharFormat text;
     text.setFontPointSize(11);
-    for (const QString &line : textLines(entry.record.text)) {
-        cursor.insertBlock(body, text);
-        cursor.insertText(line);
-    }
+    return text;
+}
 
-    if (options.includeSymbols) {
-        QTextBlockFormat symbolsHeading;
-        symbolsHeading.setTopMargin(8);
-        QTextCharFormat bold = text;
-        bold.setFontWeight(QFont::Bold);
-        cursor.insertBlock(symbolsHeading, bold);
-        cursor.insertText(entry.symbols.empty() ? kNoSymbols : kSymbolsHeading);
-        QTextBlockFormat item;
-        item.setLeftMargin(18);
-        for (const FoundSymbol &s : entry.symbols) {
-            cursor.insertBlock(item, bold);
-            cursor.insertText(normalisedText(s.keyword) + QStringLiteral(": "));
-            cursor.setCharFormat(text);
-            cursor.insertText(
-                normalisedText(s.meaning).replace(QLatin1Char('\n'), QChar::LineSeparator));
-        }
+// One block per line: white space, tabs and empty lines stay, and each line finds its
+// own direction.
+void appendPdfLine(QTextCursor &cursor, const QString &line)
+{
+    cursor.insertBlock(QTextBlockFormat(), pdfTextFormat());
+    cursor.insertText(line);
+}
+
+void appendPdfEntryTail(QTextCursor &cursor, const ExportEntry &entry, const ExportOptions &options)
+{
+    if (!options.includeSymbols)
+        return;
+    const QTextCharFormat text = pdfTextFormat();
+    QTextBlockFormat symbolsHeading;
+    symbolsHeading.setTopMargin(8);
+    QTextCharFormat bold = text;
+    bold.setFontWeight(QFont::Bold);
+    cursor.insertBlock(symbolsHeading, bold);
+    cursor.insertText(entry.symbols.empty() ? kNoSymbols : kSymbolsHeading);
+    QTextBlockFormat item;
+    item.setLeftMargin(18);
+    for (const FoundSymbol &s : entry.symbols) {
+        cursor.insertBlock(item, bold);
+        cursor.insertText(normalisedText(s.keyword) + QStringLiteral(": "));
+        cursor.setCharFormat(text);
+        cursor.insertText(
+            normalisedText(s.meaning).replace(QLatin1Char('\n'), QChar::LineSeparator));
     }
 }
 
@@ -602,11 +614,12 @@ public:
     }
 
     QTextDocument &document() { return *m_document; }
-    // The first entry not yet in the document.
+    // The first entry not yet whole in the document.
     int next() const { return m_next; }
     bool whole() const { return m_next == m_part.end; }
 
-    // Adds the next entries, about a chunk's length, and lays them out.
+    // Adds the next lines, about a chunk's length, and lays them out. A long entry
+    // is spread over several chunks.
     void appendChunk()
     {
         QTextCursor cursor(m_document.get());
@@ -616,11 +629,25 @@ public:
         const QTextBlock restart = blockAbove(last, kCheckpointSpacing);
         cursor.beginEditBlock();
         const int before = m_document->characterCount();
-        while (m_next < m_part.end && m_document->characterCount() - before < kPdfChunkLength) {
-            appendPdfEntry(cursor, m_entries[std::size_t(m_next)], m_options,
-                           m_next == m_part.begin, m_next == 0);
+        auto full = [&] { return m_document->characterCount() - before >= kPdfChunkLength; };
+        while (m_next < m_part.end && !full()) {
+            const ExportEntry &entry = m_entries[std::size_t(m_next)];
+            if (!m_inEntry) {
+                appendPdfEntryHead(cursor, entry, m_next == m_part.begin, m_next == 0);
+                m_lines = textLines(entry.record.text);
+                m_line = 0;
+                m_inEntry = true;
+            }
+            while (m_line < m_lines.size() && !full())
+                appendPdfLine(cursor, m_lines.at(m_line++));
+            if (m_line < m_lines.size())
+                break;
+            appendPdfEntryTail(cursor, entry, m_options);
+            m_lines.clear();
+            m_inEntry = false;
             ++m_next;
         }
+        m_chunkLength = m_document->characterCount() - before;
         if (m_keepGlyphs) {
             for (QTextBlock b = last; b.isValid(); b = b.next())
                 b.layout()->setCacheEnabled(true);
@@ -628,6 +655,9 @@ public:
         cursor.endEditBlock(); // lays the new blocks out
         mendPageFeet(restart);
     }
+
+    // The characters the last chunk added.
+    int chunkLength() const { return m_chunkLength; }
 
 private:
     static constexpr qreal kCheckpointSpacing = 2100;
@@ -655,6 +685,11 @@ private:
     const std::vector<ExportEntry> &m_entries;
     const ExportOptions &m_options;
     bool m_keepGlyphs;
+    // The entry m_next while its lines are being added.
+    bool m_inEntry = false;
+    QStringList m_lines;
+    qsizetype m_line = 0;
+    int m_chunkLength = 0;
 };
 
 // The page counts of the parts, found by laying each out without drawing it; the
@@ -727,6 +762,7 @@ private:
             while (!part.whole() && !m_cancel) {
                 part.appendChunk();
                 m_laidOut[p] = part.next() - m_parts[p].begin;
+                m_charactersLaidOut += part.chunkLength();
                 if (reports)
                     report();
             }
@@ -734,7 +770,8 @@ private:
         }
     }
 
-    // Tells progress of the entries laid out since, in order; this thread only.
+    // Tells progress of the entries laid out since, in order, and asks again at the
+    // same step after every chunk's worth of a long entry; this thread only.
     void report()
     {
         while (!m_cancel && m_reported < int(m_entries.size())) {
@@ -742,11 +779,19 @@ private:
                 ++m_reportPart;
             const PdfPart &part = m_parts[m_reportPart];
             if (m_reported - part.begin >= m_laidOut[m_reportPart])
-                return;
+                break;
             ++m_reported;
-            if (*m_progress && !(*m_progress)(m_reported, m_steps))
-                m_cancel = true;
+            tell();
         }
+        if (!m_cancel && m_charactersLaidOut - m_charactersTold >= kPdfChunkLength)
+            tell();
+    }
+
+    void tell()
+    {
+        m_charactersTold = m_charactersLaidOut;
+        if (*m_progress && !(*m_progress)(m_reported, m_steps))
+            m_cancel = true;
     }
 
     QPdfWriter &m_writer;
@@ -764,6 +809,8 @@ private:
     int m_steps = 0;
     int m_reported = 0;
     std::size_t m_reportPart = 0;
+    std::atomic<qint64> m_charactersLaidOut {0};
+    qint64 m_charactersTold = 0;
 };
 
 bool writePdf(TargetFile &file, const std::vector<ExportEntry> &entries,
