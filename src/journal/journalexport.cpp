@@ -332,10 +332,11 @@ public:
     QSaveFile &device() { return m_file; }
     void write(const QString &text)
     {
-        const QByteArray bytes = text.toUtf8();
-        if (!data::writeAll(m_file, bytes))
+        if (!tryWrite(text.toUtf8()))
             fail();
     }
+    // False once a write failed; fail() then tells why.
+    bool tryWrite(const QByteArray &bytes) { return data::writeAll(m_file, bytes); }
     void commit()
     {
         if (!m_file.commit())
@@ -343,7 +344,6 @@ public:
     }
     // The temporary goes with the object unless committed.
 
-private:
     [[noreturn]] void fail()
     {
         const QString why = m_file.errorString();
@@ -352,7 +352,45 @@ private:
                               .arg(QDir::toNativeSeparators(m_file.fileName()), why));
     }
 
+private:
     QSaveFile m_file;
+};
+
+// What QPdfWriter writes, passed on to the target a megabyte at a time: the writer's
+// many small writes would each be a call to the system. Called from inside the
+// writer, it throws nothing: the first failed write is kept, nothing more is written,
+// and the caller asks failed() between pages.
+class PdfSink : public QIODevice
+{
+public:
+    explicit PdfSink(TargetFile &file) : m_file(file) { open(QIODevice::WriteOnly); }
+    bool failed() const { return m_failed; }
+    // Passes on what is held; false when a write failed, now or before.
+    bool passOn()
+    {
+        if (!m_failed && !m_held.isEmpty())
+            m_failed = !m_file.tryWrite(m_held);
+        m_held.clear();
+        return !m_failed;
+    }
+
+protected:
+    qint64 readData(char *, qint64) override { return -1; }
+    qint64 writeData(const char *data, qint64 size) override
+    {
+        if (!m_failed) {
+            m_held.append(data, size);
+            if (m_held.size() >= kPassOnSize)
+                passOn();
+        }
+        return size;
+    }
+
+private:
+    static constexpr qsizetype kPassOnSize = 1 << 20;
+    TargetFile &m_file;
+    QByteArray m_held;
+    bool m_failed = false;
 };
 
 using EntryText = QString (*)(const ExportEntry &, const ExportOptions &);
@@ -816,7 +854,8 @@ private:
 bool writePdf(TargetFile &file, const std::vector<ExportEntry> &entries,
               const ExportOptions &options, const ExportProgress &progress)
 {
-    QPdfWriter writer(&file.device());
+    PdfSink sink(file);
+    QPdfWriter writer(&sink);
     writer.setCreator(QStringLiteral("Lune Dream"));
     writer.setResolution(kPdfResolution);
     writer.setTitle(options.title);
@@ -879,6 +918,8 @@ bool writePdf(TargetFile &file, const std::vector<ExportEntry> &entries,
                 painter.drawText(QRectF(0, page.height(), page.width(), footer),
                                  Qt::AlignHCenter | Qt::AlignBottom,
                                  QStringLiteral("%1 / %2").arg(number).arg(pages));
+                if (sink.failed())
+                    file.fail();
                 if (progress && !progress(total + int(qint64(number) * total / pages), steps)) {
                     painter.end();
                     return false;
@@ -887,6 +928,8 @@ bool writePdf(TargetFile &file, const std::vector<ExportEntry> &entries,
         }
     }
     painter.end();
+    if (!sink.passOn())
+        file.fail();
     return true;
 }
 
