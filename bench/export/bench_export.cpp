@@ -195,9 +195,10 @@ void printRatios()
 } // namespace
 
 BENCHMARK(BM_ReadEntries)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PrintDocument)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 // format: 0 Markdown, 1 HTML, 2 PDF, 3 plain text.
 BENCHMARK(BM_Export)->Apply(formats)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+// Last: its quarter gigabyte would stay in the heap's pages the rows after it measure.
+BENCHMARK(BM_PrintDocument)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 int main(int argc, char **argv)
 {

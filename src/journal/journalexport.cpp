@@ -356,7 +356,7 @@ private:
     QSaveFile m_file;
 };
 
-// What QPdfWriter writes, passed on to the target a megabyte at a time: the writer's
+// What QPdfWriter writes, passed on to the target a quarter megabyte at a time: the writer's
 // many small writes would each be a call to the system. Called from inside the
 // writer, it throws nothing: the first failed write is kept, nothing more is written,
 // and the caller asks failed() between pages.
@@ -387,7 +387,7 @@ protected:
     }
 
 private:
-    static constexpr qsizetype kPassOnSize = 1 << 20;
+    static constexpr qsizetype kPassOnSize = 256 * 1024;
     TargetFile &m_file;
     QByteArray m_held;
     bool m_failed = false;
