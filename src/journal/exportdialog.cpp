@@ -9,9 +9,11 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDateEdit>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -282,7 +284,12 @@ void exportJournalCommand(QWidget *parent, bool unsavedChanges)
         written = journal::writeExport(target, entries, options, [&progress](int done, int total) {
             if (progress.maximum() != total)
                 progress.setMaximum(total);
-            progress.setValue(done);
+            if (done != progress.value())
+                progress.setValue(done);
+            else // a long entry: the dialog still shows and Cancel still answers
+                QCoreApplication::processEvents(progress.isVisible()
+                                                    ? QEventLoop::AllEvents
+                                                    : QEventLoop::ExcludeUserInputEvents);
             return !progress.wasCanceled();
         });
     }

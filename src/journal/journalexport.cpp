@@ -6,6 +6,7 @@
 #include "keywords/keywordmatcher.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
 #include <QLocale>
@@ -15,13 +16,20 @@
 #include <QPdfWriter>
 #include <QSaveFile>
 #include <QStringList>
+#include <QTextBlock>
 #include <QTextBlockFormat>
 #include <QTextCharFormat>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextLayout>
+#include <QThread>
 
 #include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <exception>
 #include <memory>
+#include <numeric>
 
 namespace lune::journal {
 
@@ -324,10 +332,11 @@ public:
     QSaveFile &device() { return m_file; }
     void write(const QString &text)
     {
-        const QByteArray bytes = text.toUtf8();
-        if (!data::writeAll(m_file, bytes))
+        if (!tryWrite(text.toUtf8()))
             fail();
     }
+    // False once a write failed; fail() then tells why.
+    bool tryWrite(const QByteArray &bytes) { return data::writeAll(m_file, bytes); }
     void commit()
     {
         if (!m_file.commit())
@@ -335,7 +344,6 @@ public:
     }
     // The temporary goes with the object unless committed.
 
-private:
     [[noreturn]] void fail()
     {
         const QString why = m_file.errorString();
@@ -344,7 +352,45 @@ private:
                               .arg(QDir::toNativeSeparators(m_file.fileName()), why));
     }
 
+private:
     QSaveFile m_file;
+};
+
+// What QPdfWriter writes, passed on to the target a quarter megabyte at a time: the writer's
+// many small writes would each be a call to the system. Called from inside the
+// writer, it throws nothing: the first failed write is kept, nothing more is written,
+// and the caller asks failed() between pages.
+class PdfSink : public QIODevice
+{
+public:
+    explicit PdfSink(TargetFile &file) : m_file(file) { open(QIODevice::WriteOnly); }
+    bool failed() const { return m_failed; }
+    // Passes on what is held; false when a write failed, now or before.
+    bool passOn()
+    {
+        if (!m_failed && !m_held.isEmpty())
+            m_failed = !m_file.tryWrite(m_held);
+        m_held.clear();
+        return !m_failed;
+    }
+
+protected:
+    qint64 readData(char *, qint64) override { return -1; }
+    qint64 writeData(const char *data, qint64 size) override
+    {
+        if (!m_failed) {
+            m_held.append(data, size);
+            if (m_held.size() >= kPassOnSize)
+                passOn();
+        }
+        return size;
+    }
+
+private:
+    static constexpr qsizetype kPassOnSize = 256 * 1024;
+    TargetFile &m_file;
+    QByteArray m_held;
+    bool m_failed = false;
 };
 
 using EntryText = QString (*)(const ExportEntry &, const ExportOptions &);
@@ -388,10 +434,13 @@ QPageSize localePageSize()
                                                                       : QPageSize(QPageSize::A4);
 }
 
+// An entry in a PDF: its head (name and date), one block per line of its text, and
+// its tail (the symbols found).
+//
 // firstOfPart: the entry opens a part's first page, where the heading has no space
 // above it; firstOfAll: the title block is there already to follow.
-void appendPdfEntry(QTextCursor &cursor, const ExportEntry &entry, const ExportOptions &options,
-                    bool firstOfPart, bool firstOfAll)
+void appendPdfEntryHead(QTextCursor &cursor, const ExportEntry &entry, bool firstOfPart,
+                        bool firstOfAll)
 {
     QTextBlockFormat heading;
     heading.setTopMargin(firstOfPart && !firstOfAll ? 0 : 18);
@@ -418,33 +467,42 @@ void appendPdfEntry(QTextCursor &cursor, const ExportEntry &entry, const ExportO
     date.setForeground(QColor(0x55, 0x55, 0x55));
     cursor.insertBlock(dateBlock, date);
     cursor.insertText(exportDateText(entry.record.date));
+}
 
-    // One block per line: white space, tabs and empty lines stay, and each line finds
-    // its own direction.
-    QTextBlockFormat body;
+QTextCharFormat pdfTextFormat()
+{
     QTextCharFormat text;
     text.setFontPointSize(11);
-    for (const QString &line : textLines(entry.record.text)) {
-        cursor.insertBlock(body, text);
-        cursor.insertText(line);
-    }
+    return text;
+}
 
-    if (options.includeSymbols) {
-        QTextBlockFormat symbolsHeading;
-        symbolsHeading.setTopMargin(8);
-        QTextCharFormat bold = text;
-        bold.setFontWeight(QFont::Bold);
-        cursor.insertBlock(symbolsHeading, bold);
-        cursor.insertText(entry.symbols.empty() ? kNoSymbols : kSymbolsHeading);
-        QTextBlockFormat item;
-        item.setLeftMargin(18);
-        for (const FoundSymbol &s : entry.symbols) {
-            cursor.insertBlock(item, bold);
-            cursor.insertText(normalisedText(s.keyword) + QStringLiteral(": "));
-            cursor.setCharFormat(text);
-            cursor.insertText(
-                normalisedText(s.meaning).replace(QLatin1Char('\n'), QChar::LineSeparator));
-        }
+// One block per line: white space, tabs and empty lines stay, and each line finds its
+// own direction.
+void appendPdfLine(QTextCursor &cursor, const QString &line)
+{
+    cursor.insertBlock(QTextBlockFormat(), pdfTextFormat());
+    cursor.insertText(line);
+}
+
+void appendPdfEntryTail(QTextCursor &cursor, const ExportEntry &entry, const ExportOptions &options)
+{
+    if (!options.includeSymbols)
+        return;
+    const QTextCharFormat text = pdfTextFormat();
+    QTextBlockFormat symbolsHeading;
+    symbolsHeading.setTopMargin(8);
+    QTextCharFormat bold = text;
+    bold.setFontWeight(QFont::Bold);
+    cursor.insertBlock(symbolsHeading, bold);
+    cursor.insertText(entry.symbols.empty() ? kNoSymbols : kSymbolsHeading);
+    QTextBlockFormat item;
+    item.setLeftMargin(18);
+    for (const FoundSymbol &s : entry.symbols) {
+        cursor.insertBlock(item, bold);
+        cursor.insertText(normalisedText(s.keyword) + QStringLiteral(": "));
+        cursor.setCharFormat(text);
+        cursor.insertText(
+            normalisedText(s.meaning).replace(QLatin1Char('\n'), QChar::LineSeparator));
     }
 }
 
@@ -454,113 +512,424 @@ void appendPdfEntry(QTextCursor &cursor, const ExportEntry &entry, const ExportO
 // fits. 300 dots per inch keep glyphs placed finely and a part's pages well inside.
 constexpr int kPdfResolution = 300;
 
-std::unique_ptr<QTextDocument> newPdfPart(QPdfWriter &writer, const QSizeF &page)
+// A part's document is built and laid out this many characters at a time, so that
+// the progress callback is asked again after a few pages' work at most.
+constexpr qsizetype kPdfChunkLength = 32768;
+
+QPageLayout pdfPageLayout()
+{
+    return QPageLayout(localePageSize(), QPageLayout::Portrait, QMarginsF(20, 20, 20, 15),
+                       QPageLayout::Millimeter);
+}
+
+// The writer's page, below which the page number sits.
+qreal pdfFooterHeight(const QPdfWriter &writer)
+{
+    return writer.logicalDpiY() * 0.35;
+}
+
+QSizeF pdfTextArea(const QPdfWriter &writer)
+{
+    return QSizeF(writer.width(), writer.height() - pdfFooterHeight(writer));
+}
+
+std::unique_ptr<QTextDocument> newPdfPart(QPaintDevice *device, const QSizeF &page)
 {
     auto document = std::make_unique<QTextDocument>();
-    document->documentLayout()->setPaintDevice(&writer);
+    document->documentLayout()->setPaintDevice(device);
     document->setDocumentMargin(0);
     document->setPageSize(page);
     return document;
 }
 
+void insertPdfTitle(QTextDocument &document, const QString &title)
+{
+    QTextCursor cursor(&document);
+    QTextBlockFormat titleBlock;
+    titleBlock.setBottomMargin(12);
+    QTextCharFormat titleText;
+    titleText.setFontPointSize(20);
+    titleText.setFontWeight(QFont::Bold);
+    cursor.setBlockFormat(titleBlock);
+    cursor.setCharFormat(titleText);
+    cursor.insertText(title);
+}
+
+// The characters appendPdfEntry adds to a document, as characterCount() counts them:
+// every text it inserts and one for each block it starts.
+qsizetype pdfEntryLength(const ExportEntry &entry, const ExportOptions &options, bool firstOfPart,
+                         bool firstOfAll)
+{
+    qsizetype n = (firstOfPart && !firstOfAll ? 0 : 1) + normalisedText(entry.record.name).size();
+    n += 1 + exportDateText(entry.record.date).size();
+    for (const QString &line : textLines(entry.record.text))
+        n += 1 + line.size();
+    if (options.includeSymbols) {
+        n += 1 + (entry.symbols.empty() ? kNoSymbols : kSymbolsHeading).size();
+        for (const FoundSymbol &s : entry.symbols)
+            n += 1 + normalisedText(s.keyword).size() + 2 + normalisedText(s.meaning).size();
+    }
+    return n;
+}
+
+// The entries [begin, end) that one part's document holds.
+struct PdfPart
+{
+    int begin = 0;
+    int end = 0;
+};
+
+// Where the parts start: a part ends before the first entry that finds it partLength
+// characters long or more.
+std::vector<PdfPart> pdfParts(const std::vector<ExportEntry> &entries, const ExportOptions &options)
+{
+    QTextDocument titleOnly;
+    insertPdfTitle(titleOnly, options.title);
+    qsizetype length = titleOnly.characterCount();
+    std::vector<PdfPart> parts(1);
+    bool firstOfPart = true;
+    for (int i = 0; i < int(entries.size()); ++i) {
+        if (!firstOfPart && length >= options.pdfPartLength) {
+            parts.back().end = i;
+            parts.push_back({i, i});
+            length = 1; // an empty document's one block
+            firstOfPart = true;
+        }
+        length += pdfEntryLength(entries[std::size_t(i)], options, firstOfPart, i == 0);
+        firstOfPart = false;
+    }
+    parts.back().end = int(entries.size());
+    return parts;
+}
+
+// A line laid out across the foot of a page instead of moved to the next one.
+bool crossesPageFoot(const QTextBlock &block, qreal pageHeight)
+{
+    const QTextLayout *layout = block.layout();
+    const qreal top = layout->position().y();
+    for (int i = 0; i < layout->lineCount(); ++i) {
+        const QTextLine line = layout->lineAt(i);
+        const qreal y = top + line.y();
+        const qreal foot = (std::floor(y / pageHeight) + 1) * pageHeight;
+        if (y + line.height() > foot && line.height() <= pageHeight)
+            return true;
+    }
+    return false;
+}
+
+// The first of the blocks whose tops lie less than distance above block's.
+QTextBlock blockAbove(QTextBlock block, qreal distance)
+{
+    const qreal top = block.layout()->position().y();
+    for (QTextBlock b = block.previous();
+         b.isValid() && b.layout()->position().y() > top - distance; b = b.previous())
+        block = b;
+    return block;
+}
+
+// One part's document, built and laid out a chunk of entries at a time.
+//
+// Each chunk is laid out on from the layout's last checkpoint before it (a block
+// start, one at least every 2000 device pixels). Qt finds the page such a restart
+// lies on by a division that rounds to 1/64: from a checkpoint in the last 1/128 of
+// a page it takes the next page for the current one, and the first line across the
+// page's foot stays there. Laid out whole, as one chunk, no part has such a line;
+// where a restart left one, the part is laid out again from the checkpoint before.
+class PdfPartDocument
+{
+public:
+    // keepGlyphs: each block keeps the glyphs its layout shaped until it is drawn,
+    // instead of shaping its text again to draw it.
+    PdfPartDocument(QPaintDevice *device, const QSizeF &page, const PdfPart &part,
+                    const std::vector<ExportEntry> &entries, const ExportOptions &options,
+                    bool keepGlyphs)
+        : m_document(newPdfPart(device, page)), m_pageHeight(page.height()), m_part(part),
+          m_next(part.begin), m_entries(entries), m_options(options), m_keepGlyphs(keepGlyphs)
+    {
+        m_document->setUndoRedoEnabled(false);
+        if (part.begin == 0)
+            insertPdfTitle(*m_document, options.title);
+    }
+
+    QTextDocument &document() { return *m_document; }
+    // The first entry not yet whole in the document.
+    int next() const { return m_next; }
+    bool whole() const { return m_next == m_part.end; }
+
+    // Adds the next lines, about a chunk's length, and lays them out. A long entry
+    // is spread over several chunks.
+    void appendChunk()
+    {
+        QTextCursor cursor(m_document.get());
+        cursor.movePosition(QTextCursor::End);
+        const QTextBlock last = cursor.block();
+        // The restart's checkpoint lies at most 2000 pixels (and a margin) above it.
+        const QTextBlock restart = blockAbove(last, kCheckpointSpacing);
+        cursor.beginEditBlock();
+        const int before = m_document->characterCount();
+        auto full = [&] { return m_document->characterCount() - before >= kPdfChunkLength; };
+        while (m_next < m_part.end && !full()) {
+            const ExportEntry &entry = m_entries[std::size_t(m_next)];
+            if (!m_inEntry) {
+                appendPdfEntryHead(cursor, entry, m_next == m_part.begin, m_next == 0);
+                m_lines = textLines(entry.record.text);
+                m_line = 0;
+                m_inEntry = true;
+            }
+            while (m_line < m_lines.size() && !full())
+                appendPdfLine(cursor, m_lines.at(m_line++));
+            if (m_line < m_lines.size())
+                break;
+            appendPdfEntryTail(cursor, entry, m_options);
+            m_lines.clear();
+            m_inEntry = false;
+            ++m_next;
+        }
+        m_chunkLength = m_document->characterCount() - before;
+        if (m_keepGlyphs) {
+            for (QTextBlock b = last; b.isValid(); b = b.next())
+                b.layout()->setCacheEnabled(true);
+        }
+        cursor.endEditBlock(); // lays the new blocks out
+        mendPageFeet(restart);
+    }
+
+    // The characters the last chunk added.
+    int chunkLength() const { return m_chunkLength; }
+
+private:
+    static constexpr qreal kCheckpointSpacing = 2100;
+
+    // Lays the part out again wherever a line from `from` on crosses a page's foot,
+    // each time from a checkpoint further back, until none does.
+    void mendPageFeet(QTextBlock from)
+    {
+        for (int attempt = 1;; ++attempt) {
+            QTextBlock crossing = from;
+            while (crossing.isValid() && !crossesPageFoot(crossing, m_pageHeight))
+                crossing = crossing.next();
+            if (!crossing.isValid())
+                return;
+            // The restart goes to the last checkpoint before the block marked.
+            from = blockAbove(crossing, (attempt - 1) * kCheckpointSpacing);
+            m_document->markContentsDirty(from.position(), 1);
+        }
+    }
+
+    std::unique_ptr<QTextDocument> m_document;
+    qreal m_pageHeight;
+    PdfPart m_part;
+    int m_next;
+    const std::vector<ExportEntry> &m_entries;
+    const ExportOptions &m_options;
+    bool m_keepGlyphs;
+    // The entry m_next while its lines are being added.
+    bool m_inEntry = false;
+    QStringList m_lines;
+    qsizetype m_line = 0;
+    int m_chunkLength = 0;
+};
+
+// The page counts of the parts, found by laying each out without drawing it; the
+// parts are shared between this thread and, where there is a second core, one
+// more, each with a writer of its own to lay out for. Only this thread calls
+// progress: once per entry, in order, as the parts holding them are laid out.
+class PdfPageCounter
+{
+public:
+    PdfPageCounter(QPdfWriter &writer, const std::vector<PdfPart> &parts,
+                   const std::vector<ExportEntry> &entries, const ExportOptions &options)
+        : m_writer(writer), m_parts(parts), m_entries(entries), m_options(options),
+          m_pages(parts.size(), 0), m_laidOut(parts.size())
+    { }
+
+    ~PdfPageCounter()
+    {
+        // Also when this thread throws: the helper must not outlive what it reads.
+        m_cancel = true;
+        if (m_helper)
+            m_helper->wait();
+    }
+
+    // Returns false when progress cancelled the count.
+    bool run(const ExportProgress &progress, int steps)
+    {
+        m_progress = &progress;
+        m_steps = steps;
+        if (m_parts.size() > 1 && QThread::idealThreadCount() > 1) {
+            const QPageLayout layout = m_writer.pageLayout();
+            m_helper.reset(QThread::create([this, layout] {
+                try {
+                    QBuffer sink;
+                    QPdfWriter writer(&sink);
+                    writer.setResolution(kPdfResolution);
+                    writer.setPageLayout(layout);
+                    countParts(writer, false);
+                } catch (...) {
+                    m_failure = std::current_exception();
+                    m_cancel = true;
+                }
+            }));
+            m_helper->start();
+        }
+        countParts(m_writer, true);
+        while (!m_cancel && m_reported < int(m_entries.size())) {
+            report();
+            if (m_reported < int(m_entries.size()))
+                QThread::msleep(5);
+        }
+        if (m_helper) {
+            m_helper->wait();
+            m_helper.reset();
+        }
+        if (m_failure)
+            std::rethrow_exception(m_failure);
+        return !m_cancel;
+    }
+
+    int pages(std::size_t part) const { return m_pages[part]; }
+    int total() const { return std::accumulate(m_pages.begin(), m_pages.end(), 0); }
+
+private:
+    // reports: this is the thread that calls progress.
+    void countParts(QPdfWriter &writer, bool reports)
+    {
+        const QSizeF page = pdfTextArea(writer);
+        for (std::size_t p; !m_cancel && (p = m_nextPart++) < m_parts.size();) {
+            PdfPartDocument part(&writer, page, m_parts[p], m_entries, m_options, false);
+            while (!part.whole() && !m_cancel) {
+                part.appendChunk();
+                m_laidOut[p] = part.next() - m_parts[p].begin;
+                m_charactersLaidOut += part.chunkLength();
+                if (reports)
+                    report();
+            }
+            m_pages[p] = part.document().pageCount();
+        }
+    }
+
+    // Tells progress of the entries laid out since, in order, and asks again at the
+    // same step after every chunk's worth of a long entry; this thread only.
+    void report()
+    {
+        while (!m_cancel && m_reported < int(m_entries.size())) {
+            while (m_reportPart + 1 < m_parts.size() && m_reported >= m_parts[m_reportPart].end)
+                ++m_reportPart;
+            const PdfPart &part = m_parts[m_reportPart];
+            if (m_reported - part.begin >= m_laidOut[m_reportPart])
+                break;
+            ++m_reported;
+            tell();
+        }
+        if (!m_cancel && m_charactersLaidOut - m_charactersTold >= kPdfChunkLength)
+            tell();
+    }
+
+    void tell()
+    {
+        m_charactersTold = m_charactersLaidOut;
+        if (*m_progress && !(*m_progress)(m_reported, m_steps))
+            m_cancel = true;
+    }
+
+    QPdfWriter &m_writer;
+    const std::vector<PdfPart> &m_parts;
+    const std::vector<ExportEntry> &m_entries;
+    const ExportOptions &m_options;
+    std::vector<int> m_pages;
+    // Per part: how many of its entries are laid out.
+    std::vector<std::atomic<int>> m_laidOut;
+    std::atomic<std::size_t> m_nextPart {0};
+    std::atomic<bool> m_cancel {false};
+    std::exception_ptr m_failure;
+    std::unique_ptr<QThread> m_helper;
+    const ExportProgress *m_progress = nullptr;
+    int m_steps = 0;
+    int m_reported = 0;
+    std::size_t m_reportPart = 0;
+    std::atomic<qint64> m_charactersLaidOut {0};
+    qint64 m_charactersTold = 0;
+};
+
 bool writePdf(TargetFile &file, const std::vector<ExportEntry> &entries,
               const ExportOptions &options, const ExportProgress &progress)
 {
-    QPdfWriter writer(&file.device());
+    PdfSink sink(file);
+    QPdfWriter writer(&sink);
     writer.setCreator(QStringLiteral("Lune Dream"));
     writer.setResolution(kPdfResolution);
     writer.setTitle(options.title);
-    writer.setPageLayout(QPageLayout(localePageSize(), QPageLayout::Portrait,
-                                     QMarginsF(20, 20, 20, 15), QPageLayout::Millimeter));
+    writer.setPageLayout(pdfPageLayout());
 
     const int total = int(entries.size());
     // Laying out is the first half, one step per entry; drawing the pages, known only
     // then, the second half, so that the bar never moves back.
     const int steps = total * 2;
 
-    // The page number sits at the foot of each page, below the text.
-    const qreal footer = writer.logicalDpiY() * 0.35;
-    const QSizeF page(writer.width(), writer.height() - footer);
+    // Every footer holds the page total: the parts are laid out once to count their
+    // pages, and then once more each to be drawn and let go, so that only one part is
+    // ever held.
+    const std::vector<PdfPart> parts = pdfParts(entries, options);
+    PdfPageCounter counter(writer, parts, entries, options);
+    if (!counter.run(progress, steps))
+        return false;
+    const int pages = counter.total();
 
-    std::vector<std::unique_ptr<QTextDocument>> parts;
-    std::vector<int> partPages;
-    int pages = 0;
-    auto finishPart = [&] {
-        // Laid out once, now that the part is whole.
-        partPages.push_back(parts.back()->pageCount());
-        pages += partPages.back();
-    };
-    parts.push_back(newPdfPart(writer, page));
-    {
-        QTextCursor cursor(parts.back().get());
-        QTextBlockFormat titleBlock;
-        titleBlock.setBottomMargin(12);
-        QTextCharFormat titleText;
-        titleText.setFontPointSize(20);
-        titleText.setFontWeight(QFont::Bold);
-        cursor.setBlockFormat(titleBlock);
-        cursor.setCharFormat(titleText);
-        cursor.insertText(options.title);
-    }
-    {
-        auto cursor = std::make_unique<QTextCursor>(parts.back().get());
-        cursor->movePosition(QTextCursor::End);
-        cursor->beginEditBlock();
-        bool firstOfPart = true;
-        for (int i = 0; i < total; ++i) {
-            if (!firstOfPart && parts.back()->characterCount() >= options.pdfPartLength) {
-                cursor->endEditBlock();
-                cursor.reset();
-                finishPart();
-                parts.push_back(newPdfPart(writer, page));
-                cursor = std::make_unique<QTextCursor>(parts.back().get());
-                cursor->beginEditBlock();
-                firstOfPart = true;
-            }
-            appendPdfEntry(*cursor, entries[std::size_t(i)], options, firstOfPart, i == 0);
-            firstOfPart = false;
-            if (progress && !progress(i + 1, steps))
-                return false;
-        }
-        cursor->endEditBlock();
-        finishPart();
-    }
-
+    const qreal footer = pdfFooterHeight(writer);
+    const QSizeF page = pdfTextArea(writer);
     QPainter painter;
     if (!painter.begin(&writer))
         throw ExportError(QStringLiteral("Cannot write %1: the PDF could not be started.")
                               .arg(QDir::toNativeSeparators(file.device().fileName())));
-    QFont numberFont = parts.front()->defaultFont();
+    QFont numberFont = QTextDocument().defaultFont();
     numberFont.setPointSizeF(9);
     painter.setFont(numberFont);
     QAbstractTextDocumentLayout::PaintContext context;
     context.palette.setColor(QPalette::Text, Qt::black);
     int number = 0;
-    for (std::size_t part = 0; part < parts.size(); ++part) {
-        QAbstractTextDocumentLayout *layout = parts[part]->documentLayout();
-        for (int p = 0; p < partPages[part]; ++p) {
-            if (number > 0)
-                writer.newPage();
-            ++number;
-            painter.save();
-            painter.translate(0, -p * page.height());
-            context.clip = QRectF(QPointF(0, p * page.height()), page);
-            // A block that crosses the page's edge is drawn whole: keep this page's part.
-            painter.setClipRect(context.clip);
-            layout->draw(&painter, context);
-            painter.restore();
-            painter.setPen(QColor(0x55, 0x55, 0x55));
-            painter.drawText(QRectF(0, page.height(), page.width(), footer),
-                             Qt::AlignHCenter | Qt::AlignBottom,
-                             QStringLiteral("%1 / %2").arg(number).arg(pages));
-            if (progress && !progress(total + int(qint64(number) * total / pages), steps)) {
-                painter.end();
-                return false;
+    for (std::size_t p = 0; p < parts.size(); ++p) {
+        PdfPartDocument part(&writer, page, parts[p], entries, options, true);
+        QAbstractTextDocumentLayout *layout = part.document().documentLayout();
+        // The first block whose glyphs are still kept.
+        QTextBlock kept = part.document().begin();
+        int drawn = 0;
+        while (drawn < counter.pages(p)) {
+            if (!part.whole())
+                part.appendChunk();
+            // Entries added later only reach the last page laid out so far.
+            const int ready = part.whole() ? counter.pages(p) : part.document().pageCount() - 1;
+            for (; drawn < ready; ++drawn) {
+                const qreal bottom = (drawn + 1) * page.height();
+                // A block drawn for the last time lets its glyphs go.
+                for (; kept.isValid() && layout->blockBoundingRect(kept).bottom() <= bottom;
+                     kept = kept.next())
+                    kept.layout()->setCacheEnabled(false);
+                if (number > 0)
+                    writer.newPage();
+                ++number;
+                painter.save();
+                painter.translate(0, -drawn * page.height());
+                context.clip = QRectF(QPointF(0, drawn * page.height()), page);
+                // A block that crosses the page's edge is drawn whole: keep this page's part.
+                painter.setClipRect(context.clip);
+                layout->draw(&painter, context);
+                painter.restore();
+                painter.setPen(QColor(0x55, 0x55, 0x55));
+                painter.drawText(QRectF(0, page.height(), page.width(), footer),
+                                 Qt::AlignHCenter | Qt::AlignBottom,
+                                 QStringLiteral("%1 / %2").arg(number).arg(pages));
+                if (sink.failed())
+                    file.fail();
+                if (progress && !progress(total + int(qint64(number) * total / pages), steps)) {
+                    painter.end();
+                    return false;
+                }
             }
         }
-        parts[part].reset(); // drawn: its memory can go
     }
     painter.end();
+    if (!sink.passOn())
+        file.fail();
     return true;
 }
 

@@ -52,7 +52,9 @@ struct ExportOptions
 };
 
 // Told how far the export has come (done of total steps: one per entry; for a PDF
-// twice as many, the second half for its pages); returns false to cancel it.
+// twice as many, the second half for its pages); returns false to cancel it. While
+// a PDF lays out a long entry it is asked again at the same step every few pages'
+// worth of text.
 using ExportProgress = std::function<bool(int done, int total)>;
 
 // A failed export, with a description the user can act on.

@@ -1,16 +1,17 @@
 // Run by tst_journalbackup inside a mount namespace of its own, with a tiny file
 // system mounted at FULL:
 //   fulldisk_child STORES FULL
-// backs up the stores in STORES into FULL and exports the journal there, printing
-// each outcome on a line of its own ("backup: ...", "export: ...").
+// backs up the stores in STORES into FULL and exports the journal there as text and
+// as PDF, printing each outcome on a line of its own ("backup: ...", "export: ...",
+// "pdf: ...").
 
 #include "journal/journalbackup.h"
 #include "journal/journalexport.h"
 
 #include "data/store.h"
 
-#include <QCoreApplication>
 #include <QDir>
+#include <QGuiApplication>
 
 #include <cstdio>
 
@@ -28,7 +29,7 @@ void say(const char *what, const QString &message)
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    QGuiApplication app(argc, argv); // fonts for the PDF
     const QStringList args = app.arguments();
     if (args.size() != 3)
         return 2;
@@ -50,6 +51,15 @@ int main(int argc, char **argv)
         say("export", QStringLiteral("written"));
     } catch (const std::exception &e) {
         say("export", QString::fromUtf8(e.what()));
+    }
+    try {
+        journal::ExportOptions options;
+        options.format = journal::ExportFormat::Pdf;
+        journal::exportJournal(paths.journal, paths.keywords, {},
+                               full.filePath(QStringLiteral("j.pdf")), options);
+        say("pdf", QStringLiteral("written"));
+    } catch (const std::exception &e) {
+        say("pdf", QString::fromUtf8(e.what()));
     }
     std::fflush(stdout);
     return 0;

@@ -943,6 +943,9 @@ void TestJournalBackup::fullDiskIsNamed()
     QCOMPARE(lines.value(1),
              QStringLiteral("export: Cannot write %1: No space left on device")
                  .arg(mountPoint.filePath(QStringLiteral("j.txt"))));
+    QCOMPARE(lines.value(2),
+             QStringLiteral("pdf: Cannot write %1: No space left on device")
+                 .arg(mountPoint.filePath(QStringLiteral("j.pdf"))));
     // Nothing was left on the full disk's folder, seen from here (its own is gone).
     QVERIFY(QDir(mountPoint.path())
                 .entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden)

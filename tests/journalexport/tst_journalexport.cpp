@@ -96,6 +96,15 @@ QString pdfText(const QString &path, int page = 0)
     return runTool(QStringLiteral("pdftotext"), args);
 }
 
+// The text of each page (pdftotext ends every page with a form feed).
+QStringList pdfPageTexts(const QString &path)
+{
+    QStringList pages = pdfText(path).split(QLatin1Char('\f'));
+    if (!pages.isEmpty() && pages.last().trimmed().isEmpty())
+        pages.removeLast();
+    return pages;
+}
+
 } // namespace
 
 class TestJournalExport : public QObject
@@ -124,6 +133,11 @@ private slots:
     void pdfPagesAndText();
     void pdfPageSizeFollowsLocale_data();
     void pdfPageSizeFollowsLocale();
+    void pdfFootersCountEveryPage_data();
+    void pdfFootersCountEveryPage();
+    void pdfAsksAgainThroughLongEntry();
+    void pdfCancelInsideLongEntry_data();
+    void pdfCancelInsideLongEntry();
 
     void cancelHalfWayLeavesNothing_data();
     void cancelHalfWayLeavesNothing();
@@ -135,6 +149,8 @@ private slots:
 private:
     QString write(ExportFormat format, bool symbols, const DateRange &range = {},
                   const QString &name = QStringLiteral("out"));
+    void addNights(int count);
+    void makeLongEntryJournal();
 
     std::unique_ptr<QTemporaryDir> m_dir;
     QString m_journal;
@@ -551,6 +567,138 @@ void TestJournalExport::pdfPageSizeFollowsLocale()
     QVERIFY2(pageSize.endsWith(size), qPrintable(pageSize));
     // The date as that locale writes it out.
     QVERIFY(pdfText(target).contains(locale.toString(QDate(2011, 3, 7), QLocale::LongFormat)));
+}
+
+// The awkward entries, then count more of 12 lines each, dated through 2014.
+void TestJournalExport::addNights(int count)
+{
+    std::vector<journalfixture::Entry> more;
+    for (int i = 0; i < count; ++i) {
+        QString text;
+        for (int line = 0; line < 12; ++line)
+            text += QStringLiteral("Line %1 of night %2 by the sea.\n").arg(line).arg(i);
+        more.push_back({0, 2014, 1 + i % 12, 1 + i / 12, QStringLiteral("Night %1").arg(i), text});
+    }
+    journalfixture::addEntries(m_journal, more);
+}
+
+void TestJournalExport::pdfFootersCountEveryPage_data()
+{
+    QTest::addColumn<int>("partLength");
+    QTest::addColumn<bool>("partPerEntry");
+    QTest::newRow("one part") << 1000000 << false;
+    QTest::newRow("parts") << 3000 << false;
+    // Every entry a part of its own, and so on a page of its own.
+    QTest::newRow("a part per entry") << 1 << true;
+}
+
+// Each footer holds its page's number and the total, on every page of a journal laid
+// out in parts, however many.
+void TestJournalExport::pdfFootersCountEveryPage()
+{
+    QFETCH(int, partLength);
+    QFETCH(bool, partPerEntry);
+    addNights(40);
+    journal::ExportOptions options;
+    options.format = ExportFormat::Pdf;
+    options.includeSymbols = true;
+    options.pdfPartLength = partLength;
+    const QString target = m_dir->filePath(QStringLiteral("footers.pdf"));
+    QCOMPARE(journal::exportJournal(m_journal, m_keywords, {}, target, options), 44);
+
+    const int pages = pdfPages(target);
+    const QStringList texts = pdfPageTexts(target);
+    QCOMPARE(texts.size(), pages);
+    QVERIFY2(pages >= (partPerEntry ? 44 : 5), qPrintable(QString::number(pages)));
+    const QRegularExpression footer(QStringLiteral("^(\\d+) / (\\d+)$"),
+                                    QRegularExpression::MultilineOption);
+    for (int i = 0; i < pages; ++i) {
+        QStringList footers;
+        for (auto it = footer.globalMatch(texts.at(i)); it.hasNext();)
+            footers << it.next().captured(0);
+        QCOMPARE(footers, QStringList {QStringLiteral("%1 / %2").arg(i + 1).arg(pages)});
+    }
+    if (partPerEntry) {
+        // Each night opens a page: the first line of the page is its name.
+        int opened = 0;
+        for (const QString &text : texts)
+            if (text.startsWith(QLatin1String("Night ")))
+                ++opened;
+        QCOMPARE(opened, 40);
+    }
+}
+
+// One entry of 6,000 lines (some 240,000 characters), then a short one.
+void TestJournalExport::makeLongEntryJournal()
+{
+    QString longText;
+    for (int i = 0; i < 6000; ++i)
+        longText += QStringLiteral("Line %1 of a long dream about the sea.\n").arg(i, 4);
+    journalfixture::makeJournal(
+        m_journal,
+        {{1, 2011, 3, 7, QStringLiteral("Long"), longText},
+         {2, 2011, 3, 8, QStringLiteral("Short"), QStringLiteral("A short dream.")}});
+}
+
+// Laying out a long entry asks again, at the same step, every few pages' worth of
+// text; drawing asks once per page.
+void TestJournalExport::pdfAsksAgainThroughLongEntry()
+{
+    makeLongEntryJournal();
+    QList<QPair<int, int>> calls;
+    journal::ExportOptions options;
+    options.format = ExportFormat::Pdf;
+    const QString target = m_dir->filePath(QStringLiteral("long.pdf"));
+    QCOMPARE(journal::exportJournal(m_journal, m_keywords, {}, target, options,
+                                    [&calls](int done, int total) {
+                                        calls.append({done, total});
+                                        return true;
+                                    }),
+             2);
+    const int pages = pdfPages(target);
+    QVERIFY2(pages > 100, qPrintable(QString::number(pages)));
+    // 240,000 characters asked about at least every 32,768 and at each entry's end.
+    const int whileLong = int(calls.count(qMakePair(0, 4)));
+    QVERIFY2(whileLong >= 6, qPrintable(QString::number(whileLong)));
+    QCOMPARE(calls.count(qMakePair(1, 4)), 1);
+    QCOMPARE(calls.at(whileLong), qMakePair(1, 4));
+    QCOMPARE(calls.at(whileLong + 1), qMakePair(2, 4));
+    QCOMPARE(calls.size(), whileLong + 2 + pages);
+    QCOMPARE(calls.last(), qMakePair(4, 4));
+    QVERIFY(pdfText(target, pages).contains(QStringLiteral("%1 / %1").arg(pages)));
+}
+
+void TestJournalExport::pdfCancelInsideLongEntry_data()
+{
+    QTest::addColumn<int>("cancelAt");
+    QTest::newRow("laying out") << 1;
+    QTest::newRow("laying out, later") << 3;
+    QTest::newRow("drawing") << 12;
+}
+
+// A cancel while the long entry is laid out or drawn stops the export at once: the
+// callback is not asked again and nothing is left.
+void TestJournalExport::pdfCancelInsideLongEntry()
+{
+    QFETCH(int, cancelAt);
+    makeLongEntryJournal();
+    journal::ExportOptions options;
+    options.format = ExportFormat::Pdf;
+    const QString target = m_dir->filePath(QStringLiteral("long.pdf"));
+    QList<QPair<int, int>> calls;
+    QCOMPARE(journal::exportJournal(m_journal, m_keywords, {}, target, options,
+                                    [&calls, cancelAt](int done, int total) {
+                                        calls.append({done, total});
+                                        return calls.size() < cancelAt;
+                                    }),
+             -1);
+    QCOMPARE(calls.size(), cancelAt);
+    // Cancelled inside the long entry's layout, or on one of its first pages.
+    QVERIFY2(
+        cancelAt < 12 ? calls.last().first == 0 : calls.last().first == 2,
+        qPrintable(QStringLiteral("%1 of %2").arg(calls.last().first).arg(calls.last().second)));
+    QCOMPARE(QDir(m_dir->path()).entryList({QStringLiteral("long*")}, QDir::Files | QDir::Hidden),
+             QStringList {});
 }
 
 void TestJournalExport::cancelHalfWayLeavesNothing_data()
