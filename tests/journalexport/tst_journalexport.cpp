@@ -641,7 +641,8 @@ void TestJournalExport::makeLongEntryJournal()
 }
 
 // Laying out a long entry asks again, at the same step, every few pages' worth of
-// text; drawing asks once per page.
+// text; drawing asks once per page (and, while waiting for pages laid out ahead,
+// again at the same step).
 void TestJournalExport::pdfAsksAgainThroughLongEntry()
 {
     makeLongEntryJournal();
@@ -663,7 +664,10 @@ void TestJournalExport::pdfAsksAgainThroughLongEntry()
     QCOMPARE(calls.count(qMakePair(1, 4)), 1);
     QCOMPARE(calls.at(whileLong), qMakePair(1, 4));
     QCOMPARE(calls.at(whileLong + 1), qMakePair(2, 4));
-    QCOMPARE(calls.size(), whileLong + 2 + pages);
+    // Then one step per page, in order, the last page ending it.
+    for (qsizetype i = whileLong + 2; i < calls.size(); ++i)
+        QVERIFY(calls.at(i).first >= calls.at(i - 1).first);
+    QVERIFY2(calls.size() - whileLong - 2 >= pages, qPrintable(QString::number(calls.size())));
     QCOMPARE(calls.last(), qMakePair(4, 4));
     QVERIFY(pdfText(target, pages).contains(QStringLiteral("%1 / %1").arg(pages)));
 }
