@@ -592,6 +592,10 @@ public:
     // document's own empty block takes it.
     int append(QTextCursor &cursor, PdfUnit u, const PdfPart &part, bool first)
     {
+        if (u.unit == -1) {
+            insertPdfTitle(cursor, m_options.title);
+            return 0;
+        }
         const ExportEntry &entry = m_entries[std::size_t(u.entry)];
         const qsizetype lines = lineCount(u.entry);
         QTextCharFormat text;
@@ -600,10 +604,6 @@ public:
         bold.setFontWeight(QFont::Bold);
         QTextBlockFormat block;
         QTextCharFormat chars = text;
-        if (u.unit == -1) {
-            insertPdfTitle(cursor, m_options.title);
-            return 0;
-        }
         QString shown;
         if (u.unit == 0) {
             // A part's first entry opens its first page, where the heading has no space
@@ -803,7 +803,7 @@ struct PdfRun
 // Runs shorter than this are joined to the next.
 constexpr int kPdfRunPages = 4;
 // A longer run is laid out without keeping its glyphs.
-constexpr int kPdfKeptRunPages = 40;
+constexpr int kPdfKeptRunPages = 16;
 
 // The runs of a part laid out whole; starts: each unit's block.
 std::vector<PdfRun> pdfRuns(QTextDocument &document,
@@ -976,24 +976,23 @@ struct PdfSheet
     bool matches = false;
 };
 
-// Lays out a run for the drawing thread. A block's layout remembers the font engine
-// it last looked up, which is this thread's: that is forgotten, so that the drawing
-// thread looks up its own.
+// Lays out a run for the drawing thread; goOn, asked after each chunk, stops it. A
+// block's layout remembers the font engine it last looked up, which is this
+// thread's: that is forgotten, so that the drawing thread looks up its own.
 PdfSheet layOutRun(QPaintDevice *device, const QSizeF &page, const PdfPart &part, const PdfRun &run,
                    const std::vector<ExportEntry> &entries, const ExportOptions &options,
-                   const std::atomic<bool> &cancel, std::atomic<qint64> &charactersLaidOut,
-                   QThread *drawing)
+                   std::atomic<qint64> &charactersLaidOut, const std::function<bool()> &goOn)
 {
     const PdfUnit end = run.last ? run.next : PdfUnits(entries, options).after(run.next);
     PdfPartDocument document(device, page, part, run.start, end, entries, options,
                              run.pages <= kPdfKeptRunPages);
-    while (!document.whole() && !cancel) {
+    while (!document.whole()) {
         document.appendChunk();
         charactersLaidOut += document.chunkLength();
+        if (!goOn())
+            return {};
     }
     PdfSheet sheet;
-    if (cancel)
-        return sheet;
     const qreal height = page.height();
     if (run.last) {
         sheet.matches = document.document().pageCount() == run.pages;
@@ -1006,8 +1005,6 @@ PdfSheet layOutRun(QPaintDevice *device, const QSizeF &page, const PdfPart &part
     for (QTextBlock b = document.document().begin(); b.isValid(); b = b.next())
         b.layout()->setFont(b.layout()->font());
     sheet.document = document.release();
-    if (drawing != QThread::currentThread())
-        sheet.document->moveToThread(drawing);
     return sheet;
 }
 
@@ -1055,11 +1052,17 @@ public:
     // while waiting, after every chunk's worth laid out.
     PdfSheet next(std::size_t part, std::size_t run, const std::function<bool()> &heartbeat)
     {
-        if (!m_helper)
-            return layOutRun(&m_device, m_page, m_parts[part], m_counter.runs(part)[run], m_entries,
-                             m_options, m_cancel, m_charactersLaidOut, QThread::currentThread());
-        std::unique_lock<std::mutex> lock(m_mutex);
         m_charactersTold = m_charactersLaidOut; // the pages drawn since were told
+        if (!m_helper) {
+            return layOutRun(&m_device, m_page, m_parts[part], m_counter.runs(part)[run], m_entries,
+                             m_options, m_charactersLaidOut, [&] {
+                                 if (m_charactersLaidOut - m_charactersTold < kPdfChunkLength)
+                                     return true;
+                                 m_charactersTold = m_charactersLaidOut;
+                                 return heartbeat();
+                             });
+        }
+        std::unique_lock<std::mutex> lock(m_mutex);
         for (;;) {
             if (m_failure) {
                 lock.unlock();
@@ -1091,11 +1094,13 @@ private:
         for (std::size_t p = 0; p < m_parts.size(); ++p) {
             for (const PdfRun &run : m_counter.runs(p)) {
                 PdfSheet sheet = layOutRun(&m_device, m_page, m_parts[p], run, m_entries, m_options,
-                                           m_cancel, m_charactersLaidOut, drawing);
+                                           m_charactersLaidOut, [this] { return !m_cancel; });
                 std::unique_lock<std::mutex> lock(m_mutex);
                 m_changed.wait(lock, [this] { return m_cancel || m_ready.size() < kAhead; });
                 if (m_cancel)
                     return;
+                // Handed over: from here on the drawing thread's alone.
+                sheet.document->moveToThread(drawing);
                 m_ready.push_back(std::move(sheet));
                 m_changed.notify_all();
             }
