@@ -135,6 +135,7 @@ private slots:
     void pdfPageSizeFollowsLocale();
     void pdfFootersCountEveryPage_data();
     void pdfFootersCountEveryPage();
+    void pdfWithoutEntriesIsTitlePage();
     void pdfAsksAgainThroughLongEntry();
     void pdfCancelInsideLongEntry_data();
     void pdfCancelInsideLongEntry();
@@ -626,6 +627,23 @@ void TestJournalExport::pdfFootersCountEveryPage()
                 ++opened;
         QCOMPARE(opened, 40);
     }
+}
+
+// Written without entries (the export itself writes no file then), a PDF is its
+// title page.
+void TestJournalExport::pdfWithoutEntriesIsTitlePage()
+{
+    journal::ExportOptions options;
+    options.format = ExportFormat::Pdf;
+    const QString target = m_dir->filePath(QStringLiteral("empty.pdf"));
+    QVERIFY(journal::writeExport(target, {}, options));
+    QCOMPARE(pdfPages(target), 1);
+    const QString text = pdfText(target);
+    QVERIFY2(text.contains(QStringLiteral("Dream Journal")), qPrintable(text));
+    // (pdftotext may run the footer's narrow spaces together.)
+    QVERIFY2(text.contains(QRegularExpression(QStringLiteral("^1 ?/ ?1$"),
+                                              QRegularExpression::MultilineOption)),
+             qPrintable(text));
 }
 
 // One entry of 6,000 lines (some 240,000 characters), then a short one.
