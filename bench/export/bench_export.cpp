@@ -1,10 +1,11 @@
 // Export Journal on the shared generated stores (10,000 entries of about 2 KB over 30
 // years, 1,000 keywords): all entries to each format, read from the store and written
 // whole, and Markdown and PDF with each entry's symbols found and their meanings.
-// Two floors are measured beside them: reading the entries alone, and Qt's own
-// QTextDocument::print of the same entries (as plain text) to a QPdfWriter. Each row
-// reports its peak resident memory; the run ends with the PDF rows' ratios to those
-// floors (time to the print, peak memory to the reading), taken in that one run.
+// Floors are measured beside them: reading the entries alone (and with the symbols
+// each holds), and Qt's own QTextDocument::print of the same entries (as plain text)
+// to a QPdfWriter. Each row reports its peak resident memory; the run ends with the
+// PDF rows' ratios to those floors (time to the print, peak memory to the reading),
+// taken in that one run.
 //
 //   QT_QPA_PLATFORM=offscreen ./bench_export --benchmark_repetitions=5
 //       --benchmark_report_aggregates_only=true
@@ -113,6 +114,18 @@ void BM_ReadEntries(benchmark::State &state)
     });
 }
 
+// With symbols, what is held while exporting includes each entry's symbols found.
+void BM_ReadEntriesWithSymbols(benchmark::State &state)
+{
+    const QString journal = store(data::kJournalFile);
+    const QString keywords = store(data::kKeywordsFile);
+    measured(state, "read with symbols", [&] {
+        auto entries = journal::withSymbols(journal::readJournalEntries(journal),
+                                            journal::readExportLibrary(keywords));
+        benchmark::DoNotOptimize(entries.data());
+    });
+}
+
 // The PDF export's page and resolution, for the print to match.
 void setUpWriter(QPdfWriter &writer)
 {
@@ -173,9 +186,9 @@ void formats(benchmark::internal::Benchmark *b)
 void printRatios()
 {
     const auto &all = figures();
-    const auto read = all.find("read");
     const auto print = all.find("print");
     for (const int symbols : {0, 1}) {
+        const auto read = all.find(symbols ? "read with symbols" : "read");
         const auto pdf = all.find("export " + std::to_string(int(ExportFormat::Pdf)) + " "
                                   + std::to_string(symbols));
         if (pdf == all.end())
@@ -195,6 +208,7 @@ void printRatios()
 } // namespace
 
 BENCHMARK(BM_ReadEntries)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadEntriesWithSymbols)->Unit(benchmark::kMillisecond);
 // format: 0 Markdown, 1 HTML, 2 PDF, 3 plain text.
 BENCHMARK(BM_Export)->Apply(formats)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 // Last: its quarter gigabyte would stay in the heap's pages the rows after it measure.

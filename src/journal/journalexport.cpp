@@ -26,9 +26,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <deque>
 #include <exception>
 #include <memory>
+#include <mutex>
 #include <numeric>
 
 namespace lune::journal {
@@ -434,78 +438,6 @@ QPageSize localePageSize()
                                                                       : QPageSize(QPageSize::A4);
 }
 
-// An entry in a PDF: its head (name and date), one block per line of its text, and
-// its tail (the symbols found).
-//
-// firstOfPart: the entry opens a part's first page, where the heading has no space
-// above it; firstOfAll: the title block is there already to follow.
-void appendPdfEntryHead(QTextCursor &cursor, const ExportEntry &entry, bool firstOfPart,
-                        bool firstOfAll)
-{
-    QTextBlockFormat heading;
-    heading.setTopMargin(firstOfPart && !firstOfAll ? 0 : 18);
-    heading.setBottomMargin(2);
-    QTextCharFormat name;
-    name.setFontPointSize(14);
-    name.setFontWeight(QFont::Bold);
-    if (firstOfPart && !firstOfAll) {
-        // The part's document starts with an empty block: the heading takes it.
-        cursor.setBlockFormat(heading);
-        cursor.setBlockCharFormat(name);
-        cursor.setCharFormat(name);
-    } else {
-        cursor.insertBlock(heading, name);
-    }
-    cursor.insertText(
-        normalisedText(entry.record.name).replace(QLatin1Char('\n'), QLatin1Char(' ')));
-
-    QTextBlockFormat dateBlock;
-    dateBlock.setBottomMargin(8);
-    QTextCharFormat date;
-    date.setFontPointSize(10);
-    date.setFontItalic(true);
-    date.setForeground(QColor(0x55, 0x55, 0x55));
-    cursor.insertBlock(dateBlock, date);
-    cursor.insertText(exportDateText(entry.record.date));
-}
-
-QTextCharFormat pdfTextFormat()
-{
-    QTextCharFormat text;
-    text.setFontPointSize(11);
-    return text;
-}
-
-// One block per line: white space, tabs and empty lines stay, and each line finds its
-// own direction.
-void appendPdfLine(QTextCursor &cursor, const QString &line)
-{
-    cursor.insertBlock(QTextBlockFormat(), pdfTextFormat());
-    cursor.insertText(line);
-}
-
-void appendPdfEntryTail(QTextCursor &cursor, const ExportEntry &entry, const ExportOptions &options)
-{
-    if (!options.includeSymbols)
-        return;
-    const QTextCharFormat text = pdfTextFormat();
-    QTextBlockFormat symbolsHeading;
-    symbolsHeading.setTopMargin(8);
-    QTextCharFormat bold = text;
-    bold.setFontWeight(QFont::Bold);
-    cursor.insertBlock(symbolsHeading, bold);
-    cursor.insertText(entry.symbols.empty() ? kNoSymbols : kSymbolsHeading);
-    QTextBlockFormat item;
-    item.setLeftMargin(18);
-    for (const FoundSymbol &s : entry.symbols) {
-        cursor.insertBlock(item, bold);
-        cursor.insertText(normalisedText(s.keyword) + QStringLiteral(": "));
-        cursor.setCharFormat(text);
-        cursor.insertText(
-            normalisedText(s.meaning).replace(QLatin1Char('\n'), QChar::LineSeparator));
-    }
-}
-
 // A text document's positions are fixed-point numbers that overflow some 30 million
 // device pixels down: a long journal is laid out in parts of at most partLength
 // characters, each a document of its own starting on a new page, so that any journal
@@ -542,9 +474,8 @@ std::unique_ptr<QTextDocument> newPdfPart(QPaintDevice *device, const QSizeF &pa
     return document;
 }
 
-void insertPdfTitle(QTextDocument &document, const QString &title)
+void insertPdfTitle(QTextCursor &cursor, const QString &title)
 {
-    QTextCursor cursor(&document);
     QTextBlockFormat titleBlock;
     titleBlock.setBottomMargin(12);
     QTextCharFormat titleText;
@@ -555,8 +486,8 @@ void insertPdfTitle(QTextDocument &document, const QString &title)
     cursor.insertText(title);
 }
 
-// The characters appendPdfEntry adds to a document, as characterCount() counts them:
-// every text it inserts and one for each block it starts.
+// The characters an entry's units add to a document, as characterCount() counts
+// them: every text inserted and one for each block started.
 qsizetype pdfEntryLength(const ExportEntry &entry, const ExportOptions &options, bool firstOfPart,
                          bool firstOfAll)
 {
@@ -584,7 +515,8 @@ struct PdfPart
 std::vector<PdfPart> pdfParts(const std::vector<ExportEntry> &entries, const ExportOptions &options)
 {
     QTextDocument titleOnly;
-    insertPdfTitle(titleOnly, options.title);
+    QTextCursor cursor(&titleOnly);
+    insertPdfTitle(cursor, options.title);
     qsizetype length = titleOnly.characterCount();
     std::vector<PdfPart> parts(1);
     bool firstOfPart = true;
@@ -627,36 +559,175 @@ QTextBlock blockAbove(QTextBlock block, qreal distance)
     return block;
 }
 
-// One part's document, built and laid out a chunk of entries at a time.
+// A place in a part: unit `unit` of entry `entry`. Each unit starts a block: an
+// entry's name (0), its date (1), each line of its text, then, with symbols, their
+// heading and each symbol found; the title is unit -1 of the first entry.
+struct PdfUnit
+{
+    int entry = 0;
+    int unit = 0;
+};
+
+bool operator==(PdfUnit a, PdfUnit b)
+{
+    return a.entry == b.entry && a.unit == b.unit;
+}
+
+// The entries' units, one entry's lines kept at a time.
+class PdfUnits
+{
+public:
+    PdfUnits(const std::vector<ExportEntry> &entries, const ExportOptions &options)
+        : m_entries(entries), m_options(options)
+    { }
+
+    PdfUnit after(PdfUnit u)
+    {
+        if (u.unit == -1 || u.unit + 1 < count(u.entry))
+            return {u.entry, u.unit + 1};
+        return {u.entry + 1, 0};
+    }
+
+    // Adds unit u at the cursor and returns the number of its block; first: the
+    // document's own empty block takes it.
+    int append(QTextCursor &cursor, PdfUnit u, const PdfPart &part, bool first)
+    {
+        if (u.unit == -1) {
+            insertPdfTitle(cursor, m_options.title);
+            return 0;
+        }
+        const ExportEntry &entry = m_entries[std::size_t(u.entry)];
+        const qsizetype lines = lineCount(u.entry);
+        QTextCharFormat text;
+        text.setFontPointSize(11);
+        QTextCharFormat bold = text;
+        bold.setFontWeight(QFont::Bold);
+        QTextBlockFormat block;
+        QTextCharFormat chars = text;
+        QString shown;
+        if (u.unit == 0) {
+            // A part's first entry opens its first page, where the heading has no space
+            // above it.
+            const bool opensPart = u.entry == part.begin && u.entry != 0;
+            block.setTopMargin(opensPart ? 0 : 18);
+            block.setBottomMargin(2);
+            chars = QTextCharFormat();
+            chars.setFontPointSize(14);
+            chars.setFontWeight(QFont::Bold);
+            // A heading is one line.
+            shown = normalisedText(entry.record.name).replace(QLatin1Char('\n'), QLatin1Char(' '));
+        } else if (u.unit == 1) {
+            block.setBottomMargin(8);
+            chars = QTextCharFormat();
+            chars.setFontPointSize(10);
+            chars.setFontItalic(true);
+            chars.setForeground(QColor(0x55, 0x55, 0x55));
+            shown = exportDateText(entry.record.date);
+        } else if (u.unit < 2 + lines) {
+            // One block per line: white space, tabs and empty lines stay, and each line
+            // finds its own direction.
+            shown = m_lines.at(u.unit - 2);
+        } else if (u.unit == 2 + lines) {
+            block.setTopMargin(8);
+            chars = bold;
+            shown = entry.symbols.empty() ? kNoSymbols : kSymbolsHeading;
+        } else {
+            block.setLeftMargin(18);
+            chars = bold;
+        }
+        if (first) {
+            cursor.setBlockFormat(block);
+            cursor.setBlockCharFormat(chars);
+            cursor.setCharFormat(chars);
+        } else {
+            cursor.insertBlock(block, chars);
+        }
+        // The unit's text may hold paragraph separators of its own: its block is the
+        // first it makes.
+        const int number = cursor.blockNumber();
+        if (u.unit <= 2 + lines) {
+            cursor.insertText(shown);
+            return number;
+        }
+        const FoundSymbol &s = entry.symbols[std::size_t(u.unit - 3 - lines)];
+        cursor.insertText(normalisedText(s.keyword) + QStringLiteral(": "));
+        cursor.setCharFormat(text);
+        cursor.insertText(
+            normalisedText(s.meaning).replace(QLatin1Char('\n'), QChar::LineSeparator));
+        return number;
+    }
+
+private:
+    qsizetype lineCount(int entry)
+    {
+        if (entry != m_linesOf) {
+            m_lines = textLines(m_entries[std::size_t(entry)].record.text);
+            m_linesOf = entry;
+        }
+        return m_lines.size();
+    }
+    int count(int entry)
+    {
+        const qsizetype symbols = m_options.includeSymbols
+            ? 1 + qsizetype(m_entries[std::size_t(entry)].symbols.size())
+            : 0;
+        return int(2 + lineCount(entry) + symbols);
+    }
+
+    const std::vector<ExportEntry> &m_entries;
+    const ExportOptions &m_options;
+    QStringList m_lines;
+    int m_linesOf = -1;
+};
+
+PdfUnit pdfPartStart(const PdfPart &part)
+{
+    return {part.begin, part.begin == 0 ? -1 : 0};
+}
+
+PdfUnit pdfPartEnd(const PdfPart &part)
+{
+    return {part.end, 0};
+}
+
+// Units [from, to) of a part as a document of their own, built and laid out a chunk
+// at a time.
 //
 // Each chunk is laid out on from the layout's last checkpoint before it (a block
 // start, one at least every 2000 device pixels). Qt finds the page such a restart
 // lies on by a division that rounds to 1/64: from a checkpoint in the last 1/128 of
 // a page it takes the next page for the current one, and the first line across the
-// page's foot stays there. Laid out whole, as one chunk, no part has such a line;
-// where a restart left one, the part is laid out again from the checkpoint before.
+// page's foot stays there. Laid out whole, as one chunk, no document has such a
+// line; where a restart left one, the document is laid out again from the checkpoint
+// before.
 class PdfPartDocument
 {
 public:
     // keepGlyphs: each block keeps the glyphs its layout shaped until it is drawn,
-    // instead of shaping its text again to draw it.
-    PdfPartDocument(QPaintDevice *device, const QSizeF &page, const PdfPart &part,
-                    const std::vector<ExportEntry> &entries, const ExportOptions &options,
-                    bool keepGlyphs)
+    // instead of shaping its text again to draw it. starts: where each unit's block
+    // is, as (block number, unit).
+    PdfPartDocument(QPaintDevice *device, const QSizeF &page, const PdfPart &part, PdfUnit from,
+                    PdfUnit to, const std::vector<ExportEntry> &entries,
+                    const ExportOptions &options, bool keepGlyphs,
+                    std::vector<std::pair<int, PdfUnit>> *starts = nullptr)
         : m_document(newPdfPart(device, page)), m_pageHeight(page.height()), m_part(part),
-          m_next(part.begin), m_entries(entries), m_options(options), m_keepGlyphs(keepGlyphs)
+          m_at(from), m_end(to), m_units(entries, options), m_keepGlyphs(keepGlyphs),
+          m_starts(starts)
     {
         m_document->setUndoRedoEnabled(false);
-        if (part.begin == 0)
-            insertPdfTitle(*m_document, options.title);
     }
 
     QTextDocument &document() { return *m_document; }
-    // The first entry not yet whole in the document.
-    int next() const { return m_next; }
-    bool whole() const { return m_next == m_part.end; }
+    std::unique_ptr<QTextDocument> release() { return std::move(m_document); }
+    bool whole() const { return m_at == m_end; }
+    // The entries whole in the document.
+    int entriesDone() const { return m_at.entry - m_part.begin; }
+    // The characters the last chunk added.
+    int chunkLength() const { return m_chunkLength; }
+    // The block of the last unit added.
+    int lastUnitBlock() const { return m_lastUnitBlock; }
 
-    // Adds the next lines, about a chunk's length, and lays them out. A long entry
+    // Adds the next units, about a chunk's length, and lays them out: a long entry
     // is spread over several chunks.
     void appendChunk()
     {
@@ -667,23 +738,12 @@ public:
         const QTextBlock restart = blockAbove(last, kCheckpointSpacing);
         cursor.beginEditBlock();
         const int before = m_document->characterCount();
-        auto full = [&] { return m_document->characterCount() - before >= kPdfChunkLength; };
-        while (m_next < m_part.end && !full()) {
-            const ExportEntry &entry = m_entries[std::size_t(m_next)];
-            if (!m_inEntry) {
-                appendPdfEntryHead(cursor, entry, m_next == m_part.begin, m_next == 0);
-                m_lines = textLines(entry.record.text);
-                m_line = 0;
-                m_inEntry = true;
-            }
-            while (m_line < m_lines.size() && !full())
-                appendPdfLine(cursor, m_lines.at(m_line++));
-            if (m_line < m_lines.size())
-                break;
-            appendPdfEntryTail(cursor, entry, m_options);
-            m_lines.clear();
-            m_inEntry = false;
-            ++m_next;
+        while (!whole() && m_document->characterCount() - before < kPdfChunkLength) {
+            m_lastUnitBlock = m_units.append(cursor, m_at, m_part, m_first);
+            m_first = false;
+            if (m_starts)
+                m_starts->push_back({m_lastUnitBlock, m_at});
+            m_at = m_units.after(m_at);
         }
         m_chunkLength = m_document->characterCount() - before;
         if (m_keepGlyphs) {
@@ -694,14 +754,11 @@ public:
         mendPageFeet(restart);
     }
 
-    // The characters the last chunk added.
-    int chunkLength() const { return m_chunkLength; }
-
 private:
     static constexpr qreal kCheckpointSpacing = 2100;
 
-    // Lays the part out again wherever a line from `from` on crosses a page's foot,
-    // each time from a checkpoint further back, until none does.
+    // Lays the document out again wherever a line from `from` on crosses a page's
+    // foot, each time from a checkpoint further back, until none does.
     void mendPageFeet(QTextBlock from)
     {
         for (int attempt = 1;; ++attempt) {
@@ -719,28 +776,82 @@ private:
     std::unique_ptr<QTextDocument> m_document;
     qreal m_pageHeight;
     PdfPart m_part;
-    int m_next;
-    const std::vector<ExportEntry> &m_entries;
-    const ExportOptions &m_options;
+    PdfUnit m_at;
+    PdfUnit m_end;
+    PdfUnits m_units;
     bool m_keepGlyphs;
-    // The entry m_next while its lines are being added.
-    bool m_inEntry = false;
-    QStringList m_lines;
-    qsizetype m_line = 0;
+    std::vector<std::pair<int, PdfUnit>> *m_starts;
+    bool m_first = true;
     int m_chunkLength = 0;
+    int m_lastUnitBlock = 0;
 };
 
-// The page counts of the parts, found by laying each out without drawing it; the
-// parts are shared between this thread and, where there is a second core, one
+// A run of a part's pages that a document of its own lays out as the part does: it
+// starts with a block whose first line was moved to the top of its first page, so
+// that nothing before it reaches that page. It ends with the unit that starts the
+// next run, whose first line, moved to the page after, is also drawn, clipped away,
+// at the foot of the last page, as in the part.
+struct PdfRun
+{
+    PdfUnit start;
+    int firstPage = 0;
+    int pages = 0;
+    PdfUnit next; // the next run's start, or the part's end
+    bool last = false;
+};
+
+// Runs shorter than this are joined to the next.
+constexpr int kPdfRunPages = 4;
+// A longer run is laid out without keeping its glyphs.
+constexpr int kPdfKeptRunPages = 16;
+
+// The runs of a part laid out whole; starts: each unit's block.
+std::vector<PdfRun> pdfRuns(QTextDocument &document,
+                            const std::vector<std::pair<int, PdfUnit>> &starts, const PdfPart &part,
+                            int pages, qreal pageHeight)
+{
+    std::vector<PdfRun> runs;
+    PdfRun run {pdfPartStart(part), 0, 0, pdfPartEnd(part), true};
+    QTextBlock block = document.begin();
+    for (const auto &[number, unit] : starts) {
+        while (block.isValid() && block.blockNumber() < number)
+            block = block.next();
+        if (!block.isValid() || number == 0)
+            continue;
+        const QTextLayout *layout = block.layout();
+        if (layout->lineCount() == 0)
+            continue;
+        const qreal top = layout->position().y();
+        const qreal line = top + layout->lineAt(0).y();
+        const int page = qRound(line / pageHeight);
+        if (page - run.firstPage < kPdfRunPages || line != page * pageHeight || top >= line)
+            continue;
+        const QTextBlock previous = block.previous();
+        if (previous.layout()->position().y() + previous.layout()->boundingRect().bottom() >= line)
+            continue;
+        run.pages = page - run.firstPage;
+        run.next = unit;
+        run.last = false;
+        runs.push_back(run);
+        run = {unit, page, 0, pdfPartEnd(part), true};
+    }
+    run.pages = pages - run.firstPage;
+    runs.push_back(run);
+    return runs;
+}
+
+// The page counts and runs of the parts, found by laying each out without drawing it;
+// the parts are shared between this thread and, where there is a second core, one
 // more, each with a writer of its own to lay out for. Only this thread calls
-// progress: once per entry, in order, as the parts holding them are laid out.
+// progress: once per entry, in order, as the parts holding them are laid out, and
+// again at the same step after every chunk's worth of a long entry.
 class PdfPageCounter
 {
 public:
     PdfPageCounter(QPdfWriter &writer, const std::vector<PdfPart> &parts,
                    const std::vector<ExportEntry> &entries, const ExportOptions &options)
         : m_writer(writer), m_parts(parts), m_entries(entries), m_options(options),
-          m_pages(parts.size(), 0), m_laidOut(parts.size())
+          m_pages(parts.size(), 0), m_runs(parts.size()), m_laidOut(parts.size())
     { }
 
     ~PdfPageCounter()
@@ -789,6 +900,7 @@ public:
 
     int pages(std::size_t part) const { return m_pages[part]; }
     int total() const { return std::accumulate(m_pages.begin(), m_pages.end(), 0); }
+    const std::vector<PdfRun> &runs(std::size_t part) const { return m_runs[part]; }
 
 private:
     // reports: this is the thread that calls progress.
@@ -796,15 +908,19 @@ private:
     {
         const QSizeF page = pdfTextArea(writer);
         for (std::size_t p; !m_cancel && (p = m_nextPart++) < m_parts.size();) {
-            PdfPartDocument part(&writer, page, m_parts[p], m_entries, m_options, false);
-            while (!part.whole() && !m_cancel) {
-                part.appendChunk();
-                m_laidOut[p] = part.next() - m_parts[p].begin;
-                m_charactersLaidOut += part.chunkLength();
+            const PdfPart &part = m_parts[p];
+            std::vector<std::pair<int, PdfUnit>> starts;
+            PdfPartDocument document(&writer, page, part, pdfPartStart(part), pdfPartEnd(part),
+                                     m_entries, m_options, false, &starts);
+            while (!document.whole() && !m_cancel) {
+                document.appendChunk();
+                m_laidOut[p] = document.entriesDone();
+                m_charactersLaidOut += document.chunkLength();
                 if (reports)
                     report();
             }
-            m_pages[p] = part.document().pageCount();
+            m_pages[p] = document.document().pageCount();
+            m_runs[p] = pdfRuns(document.document(), starts, part, m_pages[p], page.height());
         }
     }
 
@@ -837,6 +953,7 @@ private:
     const std::vector<ExportEntry> &m_entries;
     const ExportOptions &m_options;
     std::vector<int> m_pages;
+    std::vector<std::vector<PdfRun>> m_runs;
     // Per part: how many of its entries are laid out.
     std::vector<std::atomic<int>> m_laidOut;
     std::atomic<std::size_t> m_nextPart {0};
@@ -847,6 +964,163 @@ private:
     int m_steps = 0;
     int m_reported = 0;
     std::size_t m_reportPart = 0;
+    std::atomic<qint64> m_charactersLaidOut {0};
+    qint64 m_charactersTold = 0;
+};
+
+// A run laid out, ready to be drawn.
+struct PdfSheet
+{
+    std::unique_ptr<QTextDocument> document;
+    // Laid out as the part: the next run's start where it began.
+    bool matches = false;
+};
+
+// Lays out a run for the drawing thread; goOn, asked after each chunk, stops it. A
+// block's layout remembers the font engine it last looked up, which is this
+// thread's: that is forgotten, so that the drawing thread looks up its own.
+PdfSheet layOutRun(QPaintDevice *device, const QSizeF &page, const PdfPart &part, const PdfRun &run,
+                   const std::vector<ExportEntry> &entries, const ExportOptions &options,
+                   std::atomic<qint64> &charactersLaidOut, const std::function<bool()> &goOn)
+{
+    const PdfUnit end = run.last ? run.next : PdfUnits(entries, options).after(run.next);
+    PdfPartDocument document(device, page, part, run.start, end, entries, options,
+                             run.pages <= kPdfKeptRunPages);
+    while (!document.whole()) {
+        document.appendChunk();
+        charactersLaidOut += document.chunkLength();
+        if (!goOn())
+            return {};
+    }
+    PdfSheet sheet;
+    const qreal height = page.height();
+    if (run.last) {
+        sheet.matches = document.document().pageCount() == run.pages;
+    } else {
+        const QTextLayout *next
+            = document.document().findBlockByNumber(document.lastUnitBlock()).layout();
+        sheet.matches = next->lineCount() > 0
+            && next->position().y() + next->lineAt(0).y() == run.pages * height;
+    }
+    for (QTextBlock b = document.document().begin(); b.isValid(); b = b.next())
+        b.layout()->setFont(b.layout()->font());
+    sheet.document = document.release();
+    return sheet;
+}
+
+// Lays the runs out ahead of the drawing, on a helper thread where there is a
+// second core, at most a few runs ahead.
+class PdfRunQueue
+{
+public:
+    PdfRunQueue(const PdfPageCounter &counter, const std::vector<PdfPart> &parts,
+                const std::vector<ExportEntry> &entries, const ExportOptions &options,
+                const QPageLayout &layout)
+        : m_counter(counter), m_parts(parts), m_entries(entries), m_options(options)
+    {
+        m_device.setResolution(kPdfResolution);
+        m_device.setPageLayout(layout);
+        m_page = pdfTextArea(m_device);
+        if (QThread::idealThreadCount() > 1) {
+            QThread *drawing = QThread::currentThread();
+            m_helper.reset(QThread::create([this, drawing] {
+                try {
+                    produce(drawing);
+                } catch (...) {
+                    std::lock_guard<std::mutex> lock(m_mutex);
+                    m_failure = std::current_exception();
+                    m_cancel = true;
+                    m_changed.notify_all();
+                }
+            }));
+            m_helper->start();
+        }
+    }
+
+    ~PdfRunQueue()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_cancel = true;
+        }
+        m_changed.notify_all();
+        if (m_helper)
+            m_helper->wait();
+    }
+
+    // The next run's sheet; an empty one when the export stops. heartbeat is called
+    // while waiting, after every chunk's worth laid out.
+    PdfSheet next(std::size_t part, std::size_t run, const std::function<bool()> &heartbeat)
+    {
+        m_charactersTold = m_charactersLaidOut; // the pages drawn since were told
+        if (!m_helper) {
+            return layOutRun(&m_device, m_page, m_parts[part], m_counter.runs(part)[run], m_entries,
+                             m_options, m_charactersLaidOut, [&] {
+                                 if (m_charactersLaidOut - m_charactersTold < kPdfChunkLength)
+                                     return true;
+                                 m_charactersTold = m_charactersLaidOut;
+                                 return heartbeat();
+                             });
+        }
+        std::unique_lock<std::mutex> lock(m_mutex);
+        for (;;) {
+            if (m_failure) {
+                lock.unlock();
+                std::rethrow_exception(m_failure);
+            }
+            if (!m_ready.empty()) {
+                PdfSheet sheet = std::move(m_ready.front());
+                m_ready.pop_front();
+                m_changed.notify_all();
+                return sheet;
+            }
+            m_changed.wait_for(lock, std::chrono::milliseconds(5));
+            if (m_charactersLaidOut - m_charactersTold >= kPdfChunkLength) {
+                m_charactersTold = m_charactersLaidOut;
+                lock.unlock();
+                const bool goOn = heartbeat();
+                lock.lock();
+                if (!goOn)
+                    return {};
+            }
+        }
+    }
+
+private:
+    static constexpr std::size_t kAhead = 2;
+
+    void produce(QThread *drawing)
+    {
+        for (std::size_t p = 0; p < m_parts.size(); ++p) {
+            for (const PdfRun &run : m_counter.runs(p)) {
+                PdfSheet sheet = layOutRun(&m_device, m_page, m_parts[p], run, m_entries, m_options,
+                                           m_charactersLaidOut, [this] { return !m_cancel; });
+                std::unique_lock<std::mutex> lock(m_mutex);
+                m_changed.wait(lock, [this] { return m_cancel || m_ready.size() < kAhead; });
+                if (m_cancel)
+                    return;
+                // Handed over: from here on the drawing thread's alone.
+                sheet.document->moveToThread(drawing);
+                m_ready.push_back(std::move(sheet));
+                m_changed.notify_all();
+            }
+        }
+    }
+
+    const PdfPageCounter &m_counter;
+    const std::vector<PdfPart> &m_parts;
+    const std::vector<ExportEntry> &m_entries;
+    const ExportOptions &m_options;
+    // The layouts' paint device: the drawing looks at it too, when it picks fonts.
+    QBuffer m_sink;
+    QPdfWriter m_device {&m_sink};
+    QSizeF m_page;
+    std::unique_ptr<QThread> m_helper;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<PdfSheet> m_ready;
+    std::atomic<bool> m_cancel {false};
+    std::exception_ptr m_failure;
     std::atomic<qint64> m_charactersLaidOut {0};
     qint64 m_charactersTold = 0;
 };
@@ -867,8 +1141,8 @@ bool writePdf(TargetFile &file, const std::vector<ExportEntry> &entries,
     const int steps = total * 2;
 
     // Every footer holds the page total: the parts are laid out once to count their
-    // pages, and then once more each to be drawn and let go, so that only one part is
-    // ever held.
+    // pages, and then once more, a run of pages at a time, each run drawn and let go
+    // while the next is laid out.
     const std::vector<PdfPart> parts = pdfParts(entries, options);
     PdfPageCounter counter(writer, parts, entries, options);
     if (!counter.run(progress, steps))
@@ -887,47 +1161,74 @@ bool writePdf(TargetFile &file, const std::vector<ExportEntry> &entries,
     QAbstractTextDocumentLayout::PaintContext context;
     context.palette.setColor(QPalette::Text, Qt::black);
     int number = 0;
-    for (std::size_t p = 0; p < parts.size(); ++p) {
-        PdfPartDocument part(&writer, page, parts[p], entries, options, true);
-        QAbstractTextDocumentLayout *layout = part.document().documentLayout();
-        // The first block whose glyphs are still kept.
-        QTextBlock kept = part.document().begin();
-        int drawn = 0;
-        while (drawn < counter.pages(p)) {
-            if (!part.whole())
-                part.appendChunk();
-            // Entries added later only reach the last page laid out so far.
-            const int ready = part.whole() ? counter.pages(p) : part.document().pageCount() - 1;
-            for (; drawn < ready; ++drawn) {
-                const qreal bottom = (drawn + 1) * page.height();
-                // A block drawn for the last time lets its glyphs go.
-                for (; kept.isValid() && layout->blockBoundingRect(kept).bottom() <= bottom;
-                     kept = kept.next())
-                    kept.layout()->setCacheEnabled(false);
-                if (number > 0)
-                    writer.newPage();
-                ++number;
-                painter.save();
-                painter.translate(0, -drawn * page.height());
-                context.clip = QRectF(QPointF(0, drawn * page.height()), page);
-                // A block that crosses the page's edge is drawn whole: keep this page's part.
-                painter.setClipRect(context.clip);
-                layout->draw(&painter, context);
-                painter.restore();
-                painter.setPen(QColor(0x55, 0x55, 0x55));
-                painter.drawText(QRectF(0, page.height(), page.width(), footer),
-                                 Qt::AlignHCenter | Qt::AlignBottom,
-                                 QStringLiteral("%1 / %2").arg(number).arg(pages));
-                if (sink.failed())
-                    file.fail();
-                if (progress && !progress(total + int(qint64(number) * total / pages), steps)) {
-                    painter.end();
-                    return false;
+    int told = total;
+    bool cancelled = false;
+    auto tell = [&](int done) {
+        told = done;
+        cancelled = progress && !progress(done, steps);
+        return !cancelled;
+    };
+    // Draws pages [from, to) of a document.
+    auto draw = [&](QTextDocument &document, int from, int to) {
+        QAbstractTextDocumentLayout *layout = document.documentLayout();
+        // The first block whose glyphs may still be kept.
+        QTextBlock kept = document.begin();
+        for (int p = from; p < to; ++p) {
+            const qreal bottom = (p + 1) * page.height();
+            // A block drawn for the last time lets its glyphs go.
+            for (; kept.isValid() && layout->blockBoundingRect(kept).bottom() <= bottom;
+                 kept = kept.next())
+                kept.layout()->setCacheEnabled(false);
+            if (number > 0)
+                writer.newPage();
+            ++number;
+            painter.save();
+            painter.translate(0, -p * page.height());
+            context.clip = QRectF(QPointF(0, p * page.height()), page);
+            // A block that crosses the page's edge is drawn whole: keep this page's part.
+            painter.setClipRect(context.clip);
+            layout->draw(&painter, context);
+            painter.restore();
+            painter.setPen(QColor(0x55, 0x55, 0x55));
+            painter.drawText(QRectF(0, page.height(), page.width(), footer),
+                             Qt::AlignHCenter | Qt::AlignBottom,
+                             QStringLiteral("%1 / %2").arg(number).arg(pages));
+            if (sink.failed())
+                file.fail();
+            if (!tell(total + int(qint64(number) * total / pages)))
+                return false;
+        }
+        return true;
+    };
+    {
+        PdfRunQueue queue(counter, parts, entries, options, writer.pageLayout());
+        for (std::size_t p = 0; p < parts.size() && !cancelled; ++p) {
+            const std::vector<PdfRun> &runs = counter.runs(p);
+            for (std::size_t r = 0; r < runs.size() && !cancelled; ++r) {
+                PdfSheet sheet = queue.next(p, r, [&] { return tell(told); });
+                if (cancelled || !sheet.document)
+                    break;
+                if (!sheet.matches) {
+                    // Not laid out as the part: the part is, from its start, here.
+                    sheet.document.reset();
+                    PdfPartDocument whole(&writer, page, parts[p], pdfPartStart(parts[p]),
+                                          pdfPartEnd(parts[p]), entries, options, false);
+                    while (!whole.whole())
+                        whole.appendChunk();
+                    if (!draw(whole.document(), runs[r].firstPage, counter.pages(p)))
+                        break;
+                    for (++r; r < runs.size() && !cancelled; ++r)
+                        queue.next(p, r, [&] { return tell(told); });
+                    break;
                 }
+                if (!draw(*sheet.document, 0, runs[r].pages))
+                    break;
             }
         }
     }
     painter.end();
+    if (cancelled)
+        return false;
     if (!sink.passOn())
         file.fail();
     return true;

@@ -135,6 +135,7 @@ private slots:
     void pdfPageSizeFollowsLocale();
     void pdfFootersCountEveryPage_data();
     void pdfFootersCountEveryPage();
+    void pdfWithoutEntriesIsTitlePage();
     void pdfAsksAgainThroughLongEntry();
     void pdfCancelInsideLongEntry_data();
     void pdfCancelInsideLongEntry();
@@ -628,6 +629,23 @@ void TestJournalExport::pdfFootersCountEveryPage()
     }
 }
 
+// Written without entries (the export itself writes no file then), a PDF is its
+// title page.
+void TestJournalExport::pdfWithoutEntriesIsTitlePage()
+{
+    journal::ExportOptions options;
+    options.format = ExportFormat::Pdf;
+    const QString target = m_dir->filePath(QStringLiteral("empty.pdf"));
+    QVERIFY(journal::writeExport(target, {}, options));
+    QCOMPARE(pdfPages(target), 1);
+    const QString text = pdfText(target);
+    QVERIFY2(text.contains(QStringLiteral("Dream Journal")), qPrintable(text));
+    // (pdftotext may run the footer's narrow spaces together.)
+    QVERIFY2(text.contains(QRegularExpression(QStringLiteral("^1 ?/ ?1$"),
+                                              QRegularExpression::MultilineOption)),
+             qPrintable(text));
+}
+
 // One entry of 6,000 lines (some 240,000 characters), then a short one.
 void TestJournalExport::makeLongEntryJournal()
 {
@@ -641,7 +659,8 @@ void TestJournalExport::makeLongEntryJournal()
 }
 
 // Laying out a long entry asks again, at the same step, every few pages' worth of
-// text; drawing asks once per page.
+// text; drawing asks once per page (and, while waiting for pages laid out ahead,
+// again at the same step).
 void TestJournalExport::pdfAsksAgainThroughLongEntry()
 {
     makeLongEntryJournal();
@@ -663,7 +682,10 @@ void TestJournalExport::pdfAsksAgainThroughLongEntry()
     QCOMPARE(calls.count(qMakePair(1, 4)), 1);
     QCOMPARE(calls.at(whileLong), qMakePair(1, 4));
     QCOMPARE(calls.at(whileLong + 1), qMakePair(2, 4));
-    QCOMPARE(calls.size(), whileLong + 2 + pages);
+    // Then one step per page, in order, the last page ending it.
+    for (qsizetype i = whileLong + 2; i < calls.size(); ++i)
+        QVERIFY(calls.at(i).first >= calls.at(i - 1).first);
+    QVERIFY2(calls.size() - whileLong - 2 >= pages, qPrintable(QString::number(calls.size())));
     QCOMPARE(calls.last(), qMakePair(4, 4));
     QVERIFY(pdfText(target, pages).contains(QStringLiteral("%1 / %1").arg(pages)));
 }
