@@ -5,7 +5,10 @@
 // - import of a 10,000-keyword update file (half new) into a 10,000-keyword library
 //   under each option, through the update window, against inserting the same rows in
 //   one transaction through the bare SQLCipher API;
-// - opening the keyword editor on a 10,000-keyword library.
+// - opening the keyword editor on a 10,000-keyword library;
+// - picking, in the keyword editor, a keyword whose description is one line without
+//   spaces (up to 1 MB, as update files bring them): the boxes filled and the window
+//   painted. The target is 100 ms for any text up to 1 MB.
 //
 // Medians: ./bench_keywords --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 // Run offscreen or under Xvfb (xvfb-run -a -s '-screen 0 1280x1024x24' ./bench_keywords).
@@ -280,6 +283,52 @@ void KeywordEditor_Open(benchmark::State &state)
     }
 }
 BENCHMARK(KeywordEditor_Open)->Unit(benchmark::kMillisecond);
+
+// One line of length letters, without a space or any other break.
+QString unbrokenLine(int length)
+{
+    QString line(length, Qt::Uninitialized);
+    for (int i = 0; i < length; ++i)
+        line[i] = QChar(u'a' + (i * 7) % 26);
+    return line;
+}
+
+void KeywordEditor_PickLongDescription(benchmark::State &state)
+{
+    const int length = int(state.range(0));
+    const QString description = unbrokenLine(length);
+    QFile::remove(data::StorePath(data::kKeywordsFile));
+    storetool::writeKeywordsStore(data::StorePath(data::kKeywordsFile),
+                                  {{QStringLiteral("apple"), QStringLiteral("Health."), 1},
+                                   {QStringLiteral("long"), description, 2},
+                                   {QStringLiteral("zebra"), QStringLiteral("Stripes."), 3}},
+                                  storetool::Existing::Replace);
+    data::ResetProgramRecordsets();
+    KeywordEditorWindow editor;
+    editor.load();
+    editor.show();
+    QCoreApplication::processEvents();
+    auto *list = editor.findChild<QTreeWidget *>(QStringLiteral("lvKeywords"));
+    auto *box = editor.findChild<QPlainTextEdit *>(QStringLiteral("txtKeywordDesc"));
+    QTreeWidgetItem *shortRow = list->topLevelItem(0);
+    QTreeWidgetItem *longRow = list->topLevelItem(1);
+    for (auto _ : state) {
+        state.PauseTiming();
+        list->setCurrentItem(shortRow);
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+        list->setCurrentItem(longRow); // picked as a click picks it
+        QCoreApplication::processEvents(); // painted
+    }
+    if (box->document()->characterCount() < length)
+        state.SkipWithError("the description is not shown whole");
+}
+BENCHMARK(KeywordEditor_PickLongDescription)
+    ->Arg(16 << 10)
+    ->Arg(64 << 10)
+    ->Arg(256 << 10)
+    ->Arg(1 << 20)
+    ->Unit(benchmark::kMillisecond);
 
 // The whole click: library requeried and read, one pass, marks in one edit, the list.
 void Analyze_Click(benchmark::State &state)

@@ -9,6 +9,7 @@
 #include "keywords/keywordlibrary.h"
 #include "keywords/keywordmatcher.h"
 #include "keywords/keywordupdate.h"
+#include "keywords/listrows.h"
 #include "keywords/printing.h"
 #include "keywords/textmarks.h"
 #include "platform/guard.h"
@@ -854,14 +855,22 @@ void JournalWindow::cmdAnalyze_Click()
         const auto found = matcher.find(rtbJournalText->document()->toRawText());
 
         std::vector<keywords::TextRange> marks;
-        QList<QTreeWidgetItem *> rows;
+        std::vector<std::size_t> listed;
+        QStringList listedWords;
         for (std::size_t i = 0; i < library.size(); ++i) {
             if (found[i].empty())
                 continue;
             marks.insert(marks.end(), found[i].begin(), found[i].end());
+            listed.push_back(i);
+            listedWords << library[i].keyword;
+        }
+        // Listed in the user's locale order (the library comes in the store's).
+        QList<QTreeWidgetItem *> rows;
+        for (const int n : keywords::displayOrder(listedWords)) {
+            const keywords::LibraryKeyword &k = library[listed[std::size_t(n)]];
             auto *row = new QTreeWidgetItem;
-            row->setText(0, library[i].keyword);
-            row->setText(1, library[i].description);
+            row->setText(0, k.keyword);
+            keywords::setRowText(row, 1, k.description);
             rows.append(row);
         }
         keywords::setMarks(rtbJournalText->document(), marks);
@@ -878,7 +887,7 @@ QList<QPair<QString, QString>> JournalWindow::analysisRows() const
     QList<QPair<QString, QString>> rows;
     for (int i = 0, n = lvKeywords->topLevelItemCount(); i < n; ++i) {
         const QTreeWidgetItem *row = lvKeywords->topLevelItem(i);
-        rows.append({row->text(0), row->text(1)});
+        rows.append({row->text(0), keywords::rowText(row, 1)});
     }
     return rows;
 }

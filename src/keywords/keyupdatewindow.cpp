@@ -1,6 +1,7 @@
 #include "keyupdatewindow.h"
 
 #include "keywordlibrary.h"
+#include "listrows.h"
 
 #include "data/store.h"
 #include "platform/guard.h"
@@ -207,7 +208,7 @@ void KeywordUpdateWindow::ShowUpdateKeywords()
     while (!rs.Eof()) {
         auto *item = new QTreeWidgetItem;
         item->setText(0, rs.value(kFieldKeyword).toString());
-        item->setText(1, rs.value(kFieldDescription).toString());
+        setRowText(item, 1, rs.value(kFieldDescription).toString());
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
         item->setCheckState(0, Qt::Unchecked);
         rows.append(item);
@@ -235,8 +236,18 @@ void KeywordUpdateWindow::MarkNewKeywords()
         root->addChildren(rows);
         throw;
     }
-    // Ordered by marker, new keywords first; each group stays in keyword order.
-    root->addChildren(fresh + known);
+    // Ordered by marker, new keywords first; each group in the user's locale order.
+    QList<QTreeWidgetItem *> ordered;
+    ordered.reserve(rows.size());
+    for (const QList<QTreeWidgetItem *> &group : {fresh, known}) {
+        QStringList keywords;
+        keywords.reserve(group.size());
+        for (const QTreeWidgetItem *item : group)
+            keywords.append(item->text(0));
+        for (const int i : displayOrder(keywords))
+            ordered.append(group[i]);
+    }
+    root->addChildren(ordered);
 }
 
 void KeywordUpdateWindow::setAllTicks(bool tick, bool newOnly)
@@ -282,7 +293,7 @@ void KeywordUpdateWindow::ImportKeywords()
     rows.reserve(std::size_t(ListView1->topLevelItemCount()));
     for (int i = 0, n = ListView1->topLevelItemCount(); i < n; ++i) {
         const QTreeWidgetItem *item = ListView1->topLevelItem(i);
-        rows.push_back({item->text(0), item->text(1), ticked(item)});
+        rows.push_back({item->text(0), rowText(item, 1), ticked(item)});
     }
 
     // The window cannot be used or closed while it writes; it repaints now and then

@@ -1,6 +1,7 @@
 #pragma once
 // The keyword update window frmDreamInterpretationKeyUpdate: the keywords of one
-// update file with a tick each (new keywords ticked and listed first), the choice of
+// update file with a tick each (new keywords ticked and listed first, each group in the
+// user's locale order), the choice of
 // what happens to keywords the library has, and the import with its progress bar.
 // The journal window loads it hidden, sets FileName, calls ProcessUpdateData and shows
 // it modally only when that succeeds.

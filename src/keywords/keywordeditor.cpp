@@ -1,6 +1,8 @@
 #include "keywordeditor.h"
 
+#include "descriptionbox.h"
 #include "keywordlibrary.h"
+#include "listrows.h"
 #include "shell/busypointer.h"
 
 #include "platform/guard.h"
@@ -14,7 +16,6 @@
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QTreeWidget>
@@ -79,7 +80,7 @@ KeywordEditorWindow::KeywordEditorWindow(QWidget *parent) : QDialog(parent)
     Label1 = new QLabel(QStringLiteral("Name: "), this);
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setBuddy(txtKeyword);
-    txtKeywordDesc = new QPlainTextEdit(this);
+    txtKeywordDesc = new DescriptionBox(this);
     txtKeywordDesc->setObjectName(QStringLiteral("txtKeywordDesc"));
     txtKeywordDesc->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     txtKeywordDesc->setTabChangesFocus(true);
@@ -157,18 +158,26 @@ void KeywordEditorWindow::LoadKeywords()
     data::ConnectInterpretation(m_connection, path);
     data::QueryInterpretation(m_recordset, m_connection, data::kSelectKeywords);
     // Freshly opened: it presents every record already, no filter or requery needed.
-    QList<QTreeWidgetItem *> rows;
-    rows.reserve(m_recordset->RecordCount());
+    QList<QTreeWidgetItem *> read;
+    QStringList keywords;
+    read.reserve(m_recordset->RecordCount());
+    keywords.reserve(m_recordset->RecordCount());
     if (m_recordset->RecordCount() != 0)
         m_recordset->MoveFirst();
     while (!m_recordset->Eof()) {
         auto *item = new QTreeWidgetItem;
-        item->setText(0, m_recordset->value(kFieldKeyword).toString());
-        item->setText(1, m_recordset->value(kFieldDescription).toString());
+        keywords.append(m_recordset->value(kFieldKeyword).toString());
+        item->setText(0, keywords.back());
+        setRowText(item, 1, m_recordset->value(kFieldDescription).toString());
         item->setText(kIdColumn, m_recordset->value(kFieldId).toString());
-        rows.append(item);
+        read.append(item);
         m_recordset->MoveNext();
     }
+    // Shown in the user's locale order (the store's puts A to Z before other letters).
+    QList<QTreeWidgetItem *> rows;
+    rows.reserve(read.size());
+    for (const int i : displayOrder(keywords))
+        rows.append(read[i]);
     m_filling = true;
     lvKeywords->addTopLevelItems(rows);
     m_filling = false;
@@ -176,7 +185,7 @@ void KeywordEditorWindow::LoadKeywords()
 
 bool KeywordEditorWindow::ValidateKeyword()
 {
-    switch (validateKeyword(txtKeyword->text(), txtKeywordDesc->toPlainText())) {
+    switch (validateKeyword(txtKeyword->text(), txtKeywordDesc->description())) {
     case KeywordProblem::KeywordBlank:
         showExclamation(this, kKeywordBlankMessage);
         txtKeyword->setFocus();
@@ -200,7 +209,7 @@ void KeywordEditorWindow::pick(QTreeWidgetItem *item)
 {
     txtKeyword->setText(item->text(0));
     txtKeyword->setCursorPosition(0);
-    txtKeywordDesc->setPlainText(item->text(1));
+    txtKeywordDesc->setDescription(rowText(item, 1));
     m_pickedId = item->text(kIdColumn).toLongLong();
     cmdDelete->setEnabled(true);
 }
@@ -272,7 +281,7 @@ void KeywordEditorWindow::cmdSave_Click()
     // The keyword is stored without blanks around it (they would keep it from ever
     // being found as a whole word); the description as typed.
     const QString keyword = txtKeyword->text().trimmed();
-    const QString description = txtKeywordDesc->toPlainText();
+    const QString description = txtKeywordDesc->description();
     KeywordEditing editing(*m_recordset);
     if (!editing.mayStore(keyword, m_pickedId)) {
         showExclamation(this, duplicateKeywordMessage(keyword));
@@ -290,11 +299,11 @@ void KeywordEditorWindow::cmdSave_Click()
     } catch (...) {
         // The list shows what the library holds; the boxes keep what was typed.
         const QString typedKeyword = txtKeyword->text();
-        const QString typedDescription = txtKeywordDesc->toPlainText();
+        const QString typedDescription = txtKeywordDesc->description();
         const qint64 picked = m_pickedId;
         ignoringErrors([&] { reloadAndPick(picked); });
         txtKeyword->setText(typedKeyword);
-        txtKeywordDesc->setPlainText(typedDescription);
+        txtKeywordDesc->setDescription(typedDescription);
         throw;
     }
     reloadAndPick(id);

@@ -1,7 +1,7 @@
 #pragma once
 // The keyword editor frmDreamInterpretationKeywords: the whole keyword library as a
-// list, the picked keyword in two boxes, and adding, changing and deleting keywords.
-// Shown modally by the journal window.
+// list (in the user's locale order), the picked keyword in two boxes, and adding,
+// changing and deleting keywords. Shown modally by the journal window.
 
 #include "data/store.h"
 
@@ -9,12 +9,13 @@
 
 class QLabel;
 class QLineEdit;
-class QPlainTextEdit;
 class QPushButton;
 class QTreeWidget;
 class QTreeWidgetItem;
 
 namespace lune {
+
+class DescriptionBox;
 
 inline const QString kKeywordEditorName = QStringLiteral("frmDreamInterpretationKeywords");
 
@@ -56,7 +57,7 @@ private:
     QLabel *Label1 = nullptr;
     QLineEdit *txtKeyword = nullptr;
     QLabel *Label2 = nullptr;
-    QPlainTextEdit *txtKeywordDesc = nullptr;
+    DescriptionBox *txtKeywordDesc = nullptr;
     QPushButton *cmdNew = nullptr;
     QPushButton *cmdSave = nullptr;
     QPushButton *cmdDelete = nullptr;

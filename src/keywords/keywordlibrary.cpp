@@ -1,5 +1,14 @@
 #include "keywordlibrary.h"
 
+#include "keywordmatcher.h"
+
+#include "data/statement.h"
+
+#include <QCollator>
+
+#include <algorithm>
+#include <numeric>
+
 namespace lune::keywords {
 
 QString duplicateKeywordMessage(const QString &keyword)
@@ -23,6 +32,37 @@ QString keywordFilter(const QString &keyword)
 QString idFilter(qint64 id)
 {
     return QStringLiteral("Id=") + QString::number(id);
+}
+
+std::vector<int> displayOrder(const QStringList &keywords)
+{
+    std::vector<int> order(std::size_t(keywords.size()));
+    std::iota(order.begin(), order.end(), 0);
+    // Each keyword's key made once, rather than at every comparison; keywords that come
+    // in order already (as a library often does) stay as they are.
+    const auto sort = [&order](const auto &keys) {
+        const auto before
+            = [&keys](int a, int b) { return keys[std::size_t(a)] < keys[std::size_t(b)]; };
+        if (!std::is_sorted(order.begin(), order.end(), before))
+            std::stable_sort(order.begin(), order.end(), before);
+    };
+    QCollator collator;
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    if (collator.locale().language() == QLocale::C) {
+        // No language: by code point, letter case ignored as the matcher ignores it.
+        std::vector<QString> keys;
+        keys.reserve(order.size());
+        for (const QString &keyword : keywords)
+            keys.push_back(keywordKey(keyword));
+        sort(keys);
+    } else {
+        std::vector<QCollatorSortKey> keys;
+        keys.reserve(order.size());
+        for (const QString &keyword : keywords)
+            keys.push_back(collator.sortKey(keyword));
+        sort(keys);
+    }
+    return order;
 }
 
 KeywordProblem validateKeyword(const QString &keyword, const QString &description)
@@ -62,13 +102,21 @@ void KeywordEditing::presentAll()
 
 std::vector<qint64> KeywordEditing::idsOf(const QString &keyword)
 {
+    // The store's own comparison ignores the case of A to Z only, and its collation must
+    // stay as the stores' indexes were built with it: every keyword is compared here.
     std::vector<qint64> ids;
     try {
-        m_library.setFilter(keywordFilter(keyword));
-        while (!m_library.Eof()) {
-            ids.push_back(m_library.value(kFieldId).toLongLong());
-            m_library.MoveNext();
+        const QString key = keywordKey(keyword);
+        // Read from the keyword index, which holds every keyword and Id.
+        data::Statement keywords(m_library.connection()->handle(),
+                                 QStringLiteral("SELECT \"%1\", \"%2\" FROM \"%3\"")
+                                     .arg(kFieldId, kFieldKeyword, data::kKeywordsTable));
+        while (keywords.step()) {
+            const QVariant stored = keywords.column(1);
+            if (!stored.isNull() && keywordKey(stored.toString()) == key)
+                ids.push_back(keywords.columnInt64(0));
         }
+        std::sort(ids.begin(), ids.end());
     } catch (...) {
         presentAll();
         throw;

@@ -6,6 +6,7 @@
 #include "data/store.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <vector>
 
@@ -26,8 +27,10 @@ QString deleteKeywordQuestion(const QString &keyword);
 inline const QString kKeywordGoneMessage = QStringLiteral(
     "This keyword is no longer in the library. The list now shows the library as it is.");
 
-// "Keyword='text'": the library records holding keyword (letter case ignored by the
-// store). An apostrophe in the keyword is doubled, so any keyword makes a valid filter.
+// "Keyword='text'": the library records holding keyword as the store compares text
+// (letter case ignored for A to Z only). An apostrophe in the keyword is doubled, so any
+// keyword makes a valid filter. Whether two keywords are the same is keywordKey()'s to
+// say (keywordmatcher.h), never the store's.
 QString keywordFilter(const QString &keyword);
 // "Id=n".
 QString idFilter(qint64 id);
@@ -35,6 +38,11 @@ QString idFilter(qint64 id);
 enum class KeywordProblem { None, KeywordBlank, DescriptionBlank };
 // Blank means empty after trimming white space at both ends; the keyword is checked first.
 KeywordProblem validateKeyword(const QString &keyword, const QString &description);
+
+// The order keyword lists are shown in: the user's locale order (QCollator on the
+// default locale), letter case ignored. Returns the indexes of keywords in that order;
+// keywords it finds equal keep the order they come in.
+std::vector<int> displayOrder(const QStringList &keywords);
 
 // One record of the library.
 struct LibraryKeyword
@@ -55,7 +63,8 @@ class KeywordEditing
 public:
     explicit KeywordEditing(data::Recordset &library) : m_library(library) { }
 
-    // Ids of the records whose keyword equals keyword, letter case ignored.
+    // Ids of the records whose keyword is keyword, letter case ignored for every letter
+    // (equal keywordKey()), by Id.
     std::vector<qint64> idsOf(const QString &keyword);
     // True when keyword may be stored for the record id (0: a new record): no other
     // record holds it, or the record id itself already does (its keyword is kept or

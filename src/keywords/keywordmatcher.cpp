@@ -15,7 +15,9 @@ QString foldedForMatching(QStringView text)
     const qsizetype n = text.size();
     for (qsizetype i = 0; i < n; ++i) {
         const char16_t u = s[i];
-        if (QChar::isHighSurrogate(u) && i + 1 < n && QChar::isLowSurrogate(s[i + 1])) {
+        if (u < 0x80) { // the common case, A to Z folded to a to z
+            o[i] = u >= u'A' && u <= u'Z' ? char16_t(u + (u'a' - u'A')) : u;
+        } else if (QChar::isHighSurrogate(u) && i + 1 < n && QChar::isLowSurrogate(s[i + 1])) {
             const char32_t folded = QChar::toCaseFolded(QChar::surrogateToUcs4(u, s[i + 1]));
             if (QChar::requiresSurrogates(folded) && QChar::highSurrogate(folded) == u) {
                 o[i] = u;
@@ -32,6 +34,27 @@ QString foldedForMatching(QStringView text)
     return out;
 }
 
+bool wordCharacterBefore(QStringView text, qsizetype at)
+{
+    if (at <= 0 || at > text.size())
+        return false;
+    const char16_t u = text[at - 1].unicode();
+    if (QChar::isLowSurrogate(u) && at >= 2 && QChar::isHighSurrogate(text[at - 2].unicode()))
+        return isWordCharacter(QChar::surrogateToUcs4(text[at - 2].unicode(), u));
+    return isWordCharacter(u);
+}
+
+bool wordCharacterAt(QStringView text, qsizetype at)
+{
+    if (at < 0 || at >= text.size())
+        return false;
+    const char16_t u = text[at].unicode();
+    if (QChar::isHighSurrogate(u) && at + 1 < text.size()
+        && QChar::isLowSurrogate(text[at + 1].unicode()))
+        return isWordCharacter(QChar::surrogateToUcs4(u, text[at + 1].unicode()));
+    return isWordCharacter(u);
+}
+
 int findWholeWord(QStringView text, QStringView word, int from)
 {
     if (word.isEmpty())
@@ -43,7 +66,7 @@ int findWholeWord(QStringView text, QStringView word, int from)
         if (p < 0)
             return -1;
         const qsizetype end = p + word.size();
-        if ((p == 0 || !isWordCharacter(text[p - 1])) && (end == n || !isWordCharacter(text[end])))
+        if (!wordCharacterBefore(text, p) && !wordCharacterAt(text, end))
             return int(p);
         at = p + 1;
     }
@@ -141,9 +164,21 @@ std::vector<std::vector<TextRange>> KeywordMatcher::find(QStringView text) const
     const QString folded = foldedForMatching(text);
     const char16_t *f = reinterpret_cast<const char16_t *>(folded.utf16());
     const int n = int(text.size());
+    // Per code unit: does its character join a word (both units of a surrogate pair say
+    // it for their character, so the unit before a start and the one after an end do).
+    const char16_t *t = text.utf16();
     std::vector<unsigned char> word(std::size_t(n) + 1, 0);
-    for (int i = 0; i < n; ++i)
-        word[std::size_t(i)] = isWordCharacter(text[i]) ? 1 : 0;
+    for (int i = 0; i < n; ++i) {
+        if (QChar::isHighSurrogate(t[i]) && i + 1 < n && QChar::isLowSurrogate(t[i + 1])) {
+            const unsigned char joins
+                = isWordCharacter(QChar::surrogateToUcs4(t[i], t[i + 1])) ? 1 : 0;
+            word[std::size_t(i)] = joins;
+            word[std::size_t(i) + 1] = joins;
+            ++i;
+        } else {
+            word[std::size_t(i)] = isWordCharacter(t[i]) ? 1 : 0;
+        }
+    }
 
     std::vector<std::vector<TextRange>> perPattern(m_patternKeywords.size());
     std::vector<int> nextFree(m_patternKeywords.size(), 0);

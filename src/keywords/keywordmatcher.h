@@ -3,8 +3,9 @@
 //
 // The rule: a keyword is found where it occurs in the text ignoring letter case, as a
 // whole word (the character before the occurrence and the one after it are not a
-// letter or digit; the ends of the text count as boundaries). One keyword's
-// occurrences never overlap: the next search starts right after the previous one.
+// letter or digit, whatever their code point; the ends of the text count as
+// boundaries). One keyword's occurrences never overlap: the next search starts right
+// after the previous one.
 // Different keywords are searched independently, so their ranges may overlap.
 
 #include <QString>
@@ -26,11 +27,17 @@ struct TextRange
     }
 };
 
-// True for the characters that join a word: letters and digits.
-inline bool isWordCharacter(QChar c)
+// True for the characters that join a word: letters and digits, in all of Unicode.
+inline bool isWordCharacter(char32_t c)
 {
-    return c.isLetterOrNumber();
+    return QChar::isLetterOrNumber(c);
 }
+
+// Whether the character that ends just before position at, or starts at it, joins a word.
+// A surrogate pair is one character (a letter beyond 16 bits joins a word like any
+// other); a lone surrogate is none. Outside the text: false.
+bool wordCharacterBefore(QStringView text, qsizetype at);
+bool wordCharacterAt(QStringView text, qsizetype at);
 
 // The first whole-word occurrence of word in text at or after from, ignoring case;
 // -1 when there is none. An empty word is never found.
@@ -79,5 +86,14 @@ private:
 
 // The text folded for comparison ignoring case, one code unit for each of text's.
 QString foldedForMatching(QStringView text);
+
+// What two keywords are compared by: equal keys make the same keyword, in the keyword
+// editor, the import and the analysis alike. Letter case is ignored for every letter as
+// the matcher ignores it (simple Unicode case folding, character by character), so two
+// keywords have equal keys exactly when each is found wherever the other is.
+inline QString keywordKey(QStringView keyword)
+{
+    return foldedForMatching(keyword);
+}
 
 } // namespace lune::keywords

@@ -1,6 +1,7 @@
 #include "keywordupdate.h"
 
 #include "keywordlibrary.h"
+#include "keywordmatcher.h"
 
 #include "data/foreign.h"
 #include "data/safefile.h"
@@ -170,6 +171,7 @@ public:
         sqlite3_clear_bindings(m_stmt);
     }
     qint64 int64(int column) const { return sqlite3_column_int64(m_stmt, column); }
+    bool isNull(int column) const { return sqlite3_column_type(m_stmt, column) == SQLITE_NULL; }
     QString text(int column) const
     {
         const auto *t = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, column));
@@ -192,23 +194,26 @@ struct ResetAfter
 
 } // namespace
 
-// The library's keyword filter as one prepared lookup: the same condition and order
-// as the recordset's "Keyword='x'" after a requery, without reading anything else.
+// The statements of an import, prepared once: every keyword with its record (read from
+// the keyword index, which holds them all), a new record, and a record's description
+// replaced or added to.
 class LibraryUpdater::Statements
 {
 public:
     explicit Statements(sqlite3 *db)
-        : db(db), find(db,
-                       "SELECT rowid, \"Description\" FROM \"tblKeywords\" "
-                       "WHERE \"Keyword\" = ?1 COLLATE NOCASE ORDER BY \"Keyword\" LIMIT 1"),
+        : db(db), keywords(db, "SELECT rowid, \"Keyword\" FROM \"tblKeywords\""),
           insert(db, "INSERT INTO \"tblKeywords\" (\"Keyword\", \"Description\") VALUES (?1, ?2)"),
-          update(db, "UPDATE \"tblKeywords\" SET \"Description\" = ?1 WHERE rowid = ?2")
+          update(db, "UPDATE \"tblKeywords\" SET \"Description\" = ?1 WHERE rowid = ?2"),
+          append(db,
+                 "UPDATE \"tblKeywords\" SET \"Description\" = coalesce(\"Description\", '') || ?1 "
+                 "WHERE rowid = ?2")
     { }
 
     sqlite3 *db;
-    Prepared find;
+    Prepared keywords;
     Prepared insert;
     Prepared update;
+    Prepared append;
 };
 
 LibraryUpdater::LibraryUpdater(data::RecordsetHandle &library) : m_library(library)
@@ -220,51 +225,62 @@ LibraryUpdater::LibraryUpdater(data::RecordsetHandle &library) : m_library(libra
 
 LibraryUpdater::~LibraryUpdater() = default;
 
+void LibraryUpdater::readKeywords()
+{
+    m_records.clear();
+    m_read = false;
+    Prepared &keywords = m_statements->keywords;
+    ResetAfter done {keywords};
+    while (keywords.step()) {
+        if (keywords.isNull(1))
+            continue; // no keyword: never matched
+        const qint64 rowid = keywords.int64(0);
+        const auto [known, added] = m_records.try_emplace(keywordKey(keywords.text(1)), rowid);
+        if (!added && rowid < known->second)
+            known->second = rowid;
+    }
+    m_read = true;
+}
+
 bool LibraryUpdater::has(const QString &keyword)
 {
-    Prepared &find = m_statements->find;
-    ResetAfter done {find};
-    find.bind(1, keyword);
-    return find.step();
+    if (!m_read)
+        readKeywords();
+    return m_records.count(keywordKey(keyword)) != 0;
 }
 
 void LibraryUpdater::writeRow(const UpdateRow &row, ExistingKeyword option)
 {
-    Prepared &find = m_statements->find;
-    qint64 rowid = 0;
-    QString old;
-    bool exists = false;
-    {
-        ResetAfter done {find};
-        find.bind(1, row.keyword);
-        exists = find.step();
-        if (exists) {
-            rowid = find.int64(0);
-            old = find.text(1);
-        }
-    }
-    if (!exists) {
+    QString key = keywordKey(row.keyword);
+    const auto known = m_records.find(key);
+    if (known == m_records.end()) {
         Prepared &insert = m_statements->insert;
         ResetAfter done {insert};
         insert.bind(1, row.keyword);
         insert.bind(2, row.description);
         insert.step();
+        m_records.emplace(std::move(key), sqlite3_last_insert_rowid(m_statements->db));
         return;
     }
-    QString description;
+    Prepared *change = nullptr;
+    QString text;
     switch (option) {
-    case ExistingKeyword::Overwrite: description = row.description; break;
+    case ExistingKeyword::Overwrite:
+        change = &m_statements->update;
+        text = row.description;
+        break;
     case ExistingKeyword::Append:
-        description = old + QStringLiteral(" ; ") + row.description;
+        // The record's description (none counts as empty), " ; ", the new one.
+        change = &m_statements->append;
+        text = QStringLiteral(" ; ") + row.description;
         break;
     case ExistingKeyword::Keep:
     case ExistingKeyword::NotChosen: return;
     }
-    Prepared &update = m_statements->update;
-    ResetAfter done {update};
-    update.bind(1, description);
-    update.bind(2, rowid);
-    update.step();
+    ResetAfter done {*change};
+    change->bind(1, text);
+    change->bind(2, known->second);
+    change->step();
 }
 
 ImportResult LibraryUpdater::import(const std::vector<UpdateRow> &rows, ExistingKeyword option,
@@ -279,6 +295,18 @@ ImportResult LibraryUpdater::import(const std::vector<UpdateRow> &rows, Existing
     const bool ownTransaction = sqlite3_get_autocommit(db) != 0;
     if (ownTransaction)
         connection.exec(QStringLiteral("BEGIN"));
+    // The keywords as they are, read inside the transaction that writes; false (and the
+    // failure recorded) when they cannot be read.
+    auto readLibrary = [&] {
+        try {
+            readKeywords();
+            return true;
+        } catch (const data::DbError &e) {
+            result.failed = true;
+            result.error = e.message();
+            return false;
+        }
+    };
 
     // Writes row i; a failure is recorded in result.
     auto write = [&](int i) {
@@ -295,8 +323,9 @@ ImportResult LibraryUpdater::import(const std::vector<UpdateRow> &rows, Existing
     };
 
     int counted = 0;
-    int stop = int(rows.size()); // rows before this one were written
-    for (int i = 0; i < int(rows.size()); ++i) {
+    const bool readable = readLibrary();
+    int stop = readable ? int(rows.size()) : 0; // rows before this one were written
+    for (int i = 0; i < stop; ++i) {
         const UpdateRow &row = rows[std::size_t(i)];
         if (row.ticked)
             ++counted;
@@ -330,9 +359,11 @@ ImportResult LibraryUpdater::import(const std::vector<UpdateRow> &rows, Existing
             // The engine undid the whole transaction: the rows before the failure are
             // written again one by one, as an import without a transaction would have.
             result.imported = 0;
-            for (int i = 0; i < stop; ++i) {
-                if (rows[std::size_t(i)].ticked && !write(i))
-                    break;
+            if (stop > 0 && readLibrary()) {
+                for (int i = 0; i < stop; ++i) {
+                    if (rows[std::size_t(i)].ticked && !write(i))
+                        break;
+                }
             }
         }
     }

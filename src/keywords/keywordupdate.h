@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <stdexcept>
+#include <unordered_map>
 #include <vector>
 
 namespace lune::keywords {
@@ -85,8 +86,10 @@ struct ImportResult
 };
 
 // The library's side of marking and importing, on the connection behind the
-// program-wide KeywordRecordset. Keywords are matched as the store's keyword filter
-// matches them (whole field, letter case ignored), apostrophes and all.
+// program-wide KeywordRecordset. Keywords are matched whole, apostrophes and all, with
+// letter case ignored for every letter (equal keywordKey(), keywordmatcher.h): the
+// library's keywords are read once and compared here, never with the store's collation
+// (which ignores the case of A to Z only).
 class LibraryUpdater
 {
 public:
@@ -99,7 +102,8 @@ public:
     bool has(const QString &keyword);
 
     // Writes the ticked rows in order: a keyword the library lacks is added, one it
-    // has is changed as option says (only its first record). progress(rowsDone,
+    // has is changed as option says (only its first record, the one with the lowest Id;
+    // a keyword the file repeats is changed by each later row). progress(rowsDone,
     // imported) follows every row. The rows are written in one transaction; a failing
     // row ends the import and the rows before it stay written. Afterwards the library
     // recordset presents the whole library again.
@@ -108,10 +112,16 @@ public:
 
 private:
     class Statements;
+    // Reads every keyword of the library into m_records.
+    void readKeywords();
     void writeRow(const UpdateRow &row, ExistingKeyword option);
 
     data::RecordsetHandle &m_library;
     std::unique_ptr<Statements> m_statements;
+    // The library's keywords as read (and written since): keywordKey() -> the first
+    // record's rowid. (A QHash of Qt 6.4 takes ten times as long to fill.)
+    std::unordered_map<QString, qint64> m_records;
+    bool m_read = false;
 };
 
 } // namespace lune::keywords

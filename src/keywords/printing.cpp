@@ -1,15 +1,18 @@
 #include "printing.h"
 
+#include "longtext.h"
 #include "printlibrary.h"
 
 #include "platform/platform.h"
 #include "shell/privatemodule.h"
 
 #include <QLocale>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
-#include <QTextTable>
+
+#include <vector>
 
 namespace lune {
 
@@ -69,9 +72,44 @@ PrintOutcome printWithDialog(QWidget *parent,
     if (!platform().printerDialog(parent, *dialog))
         return PrintOutcome::Cancelled;
     const std::unique_ptr<QTextDocument> document = makeDocument();
-    return library->printDocument(dialog.get(), document.get(), why) ? PrintOutcome::Printed
-                                                                     : PrintOutcome::Failed;
+    const std::unique_ptr<ProgressWindow> progress
+        = platform().progressWindow(parent, kPrintingText);
+    return library->printDocument(
+        dialog.get(), document.get(),
+        [&progress](int done, int total) { return progress->advance(done, total); }, why);
 }
+
+namespace {
+
+// Cuts every paragraph of document longer than kPrintPieceLength into pieces, so that
+// none costs long to lay out; the pieces after the first keep its format without the
+// space above it.
+void cutLongParagraphs(QTextDocument *document)
+{
+    struct Cuts
+    {
+        int position;
+        std::vector<qsizetype> at;
+    };
+    std::vector<Cuts> all;
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        if (block.length() > kPrintPieceLength + 1)
+            all.push_back(
+                {block.position(), keywords::pieceBreaks(block.text(), kPrintPieceLength)});
+    }
+    // From the end, so that the positions before each cut stay as they were.
+    QTextCursor cursor(document);
+    for (auto cuts = all.rbegin(); cuts != all.rend(); ++cuts) {
+        for (auto at = cuts->at.rbegin(); at != cuts->at.rend(); ++at) {
+            cursor.setPosition(cuts->position + int(*at));
+            QTextBlockFormat piece = cursor.blockFormat();
+            piece.setTopMargin(0);
+            cursor.insertBlock(piece, cursor.blockCharFormat());
+        }
+    }
+}
+
+} // namespace
 
 std::unique_ptr<QTextDocument> entryPrintout(const QString &name, const QDate &date,
                                              const QTextDocument &text,
@@ -79,6 +117,9 @@ std::unique_ptr<QTextDocument> entryPrintout(const QString &name, const QDate &d
 {
     auto document = std::make_unique<QTextDocument>();
     document->setDefaultFont(text.defaultFont());
+    QTextOption wrapping = document->defaultTextOption();
+    wrapping.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    document->setDefaultTextOption(wrapping);
     QTextCursor cursor(document.get());
 
     QTextCharFormat title;
@@ -106,22 +147,18 @@ std::unique_ptr<QTextDocument> entryPrintout(const QString &name, const QDate &d
         cursor.insertBlock(heading, bold);
         cursor.insertText(QStringLiteral("Keywords found"), bold);
 
-        QTextTableFormat table;
-        table.setBorder(0.5);
-        table.setCellPadding(3);
-        table.setCellSpacing(0);
-        table.setHeaderRowCount(1);
-        table.setWidth(QTextLength(QTextLength::PercentageLength, 100));
-        table.setColumnWidthConstraints({QTextLength(QTextLength::PercentageLength, 25),
-                                         QTextLength(QTextLength::PercentageLength, 75)});
-        QTextTable *t = cursor.insertTable(int(keywords.size()) + 1, 2, table);
-        t->cellAt(0, 0).firstCursorPosition().insertText(QStringLiteral("Keywords"), bold);
-        t->cellAt(0, 1).firstCursorPosition().insertText(QStringLiteral("Meaning"), bold);
-        for (int i = 0; i < keywords.size(); ++i) {
-            t->cellAt(i + 1, 0).firstCursorPosition().insertText(keywords[i].first, plain);
-            t->cellAt(i + 1, 1).firstCursorPosition().insertText(keywords[i].second, plain);
+        // Paragraphs, not a table: a table is laid out whole at once, however long its
+        // meanings, where paragraphs are laid out a page at a time as they print.
+        QTextBlockFormat keyword;
+        keyword.setTopMargin(8);
+        for (const auto &[word, meaning] : keywords) {
+            cursor.insertBlock(keyword, bold);
+            cursor.insertText(word, bold);
+            cursor.insertBlock(QTextBlockFormat(), plain);
+            cursor.insertText(meaning, plain);
         }
     }
+    cutLongParagraphs(document.get());
     return document;
 }
 

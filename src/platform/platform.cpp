@@ -45,6 +45,21 @@ bool Platform::printerDialog(QWidget *, PrinterDialog &)
     return false;
 }
 
+namespace {
+
+class SilentProgress : public ProgressWindow
+{
+public:
+    bool advance(int, int) override { return true; }
+};
+
+} // namespace
+
+std::unique_ptr<ProgressWindow> Platform::progressWindow(QWidget *, const QString &)
+{
+    return std::make_unique<SilentProgress>();
+}
+
 void showInfo(QWidget *parent, const QString &text)
 {
     platform().message(parent, kAppTitle, text, MsgIcon::Information, MsgButtons::Ok);

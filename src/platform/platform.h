@@ -36,6 +36,16 @@ public:
     virtual bool execDialog(QWidget *parent) = 0;
 };
 
+// A long task's progress in a window of its own, shown once the task has taken a while,
+// with a Cancel button; the window goes with this object.
+class ProgressWindow
+{
+public:
+    virtual ~ProgressWindow() = default;
+    // done of total steps so far; false once the user has cancelled.
+    virtual bool advance(int done, int total) = 0;
+};
+
 class Platform
 {
 public:
@@ -70,6 +80,9 @@ public:
     // The printer dialog: true when the user confirms; dialog.printer() then holds the
     // choice. The default answers as a cancelled dialog.
     virtual bool printerDialog(QWidget *parent, PrinterDialog &dialog);
+    // The progress of a task started from parent, text saying what it does. The default
+    // shows nothing and is never cancelled.
+    virtual std::unique_ptr<ProgressWindow> progressWindow(QWidget *parent, const QString &text);
 };
 
 Platform &platform();

@@ -9,6 +9,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QProgressDialog>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTimer>
@@ -261,6 +262,42 @@ QString QtPlatform::saveFileName(QWidget *parent, const QString &caption, const 
 bool QtPlatform::printerDialog(QWidget *parent, PrinterDialog &dialog)
 {
     return dialog.execDialog(parent);
+}
+
+namespace {
+
+// Modal to the window it was started from, shown only when the task takes a while; each
+// step lets the window repaint and the Cancel button work.
+class QtProgressWindow : public ProgressWindow
+{
+public:
+    QtProgressWindow(QWidget *parent, const QString &text)
+        : m_dialog(text, QStringLiteral("Cancel"), 0, 0, parent)
+    {
+        m_dialog.setWindowTitle(kAppTitle);
+        m_dialog.setWindowModality(Qt::WindowModal);
+        m_dialog.setMinimumDuration(400);
+        m_dialog.setAutoClose(false);
+        m_dialog.setAutoReset(false);
+    }
+
+    bool advance(int done, int total) override
+    {
+        if (m_dialog.maximum() != total)
+            m_dialog.setMaximum(total);
+        m_dialog.setValue(done);
+        return !m_dialog.wasCanceled();
+    }
+
+private:
+    QProgressDialog m_dialog;
+};
+
+} // namespace
+
+std::unique_ptr<ProgressWindow> QtPlatform::progressWindow(QWidget *parent, const QString &text)
+{
+    return std::make_unique<QtProgressWindow>(parent, text);
 }
 
 } // namespace lune

@@ -41,6 +41,7 @@ public:
     QString saveFileName(QWidget *parent, const QString &caption, const QString &suggested,
                          const QString &filter) override;
     bool printerDialog(QWidget *parent, PrinterDialog &dialog) override;
+    std::unique_ptr<ProgressWindow> progressWindow(QWidget *parent, const QString &text) override;
 
     // Writes the settings changed since the last write.
     void flushSettings();

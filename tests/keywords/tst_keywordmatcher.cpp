@@ -37,6 +37,8 @@ private slots:
     void generatedTextsAgree_data();
     void generatedTextsAgree();
     void foldingKeepsLength();
+    void keywordKeys_data();
+    void keywordKeys();
 };
 
 // keywordOccurrences: the analysis's search for one keyword.
@@ -123,6 +125,30 @@ void TestKeywordMatcher::wholeWords_data()
     QTest::newRow("number keyword") << "7 77 7"
                                     << "7"
                                     << "0+1 5+1";
+    // Letters and digits beyond 16 bits (two code units each) join the word too.
+    QTest::newRow("mathematical letter after") << QStringLiteral("a cat\U0001D400 ran") << "cat"
+                                               << "";
+    QTest::newRow("mathematical letter before") << QStringLiteral("\U0001D400cat cat") << "cat"
+                                                << "6+3";
+    QTest::newRow("mathematical digit after") << QStringLiteral("cat\U0001D7CF cat") << "cat"
+                                              << "6+3";
+    QTest::newRow("Adlam letter after") << QStringLiteral("cat\U0001E922, cat") << "cat"
+                                        << "7+3";
+    QTest::newRow("Osage letter before") << QStringLiteral("\U000104B0cat") << "cat"
+                                         << "";
+    QTest::newRow("Deseret letters join") << QStringLiteral("\U00010400\U00010401 moon") << "moon"
+                                          << "5+4";
+    QTest::newRow("emoji separates") << QStringLiteral("cat\U0001F319 \U0001F319cat") << "cat"
+                                     << "0+3 8+3";
+    QTest::newRow("keyword of wide letters")
+        << QStringLiteral("\U00010428\U00010429 \U00010400\U00010401\U00010402")
+        << QStringLiteral("\U00010400\U00010401") << "0+4";
+    QTest::newRow("wide letters around a phrase")
+        << QStringLiteral("\U0001D400black cat black cat\U0001D400 black cat") << "black cat"
+        << "24+9";
+    QTest::newRow("lone surrogate separates") << QStringLiteral("cat") + QChar(0xD835) + " cat"
+                                              << "cat"
+                                              << "0+3 5+3";
 }
 
 void TestKeywordMatcher::wholeWords()
@@ -152,6 +178,14 @@ void TestKeywordMatcher::matcherAgreesOnExamples_data()
         << QStringList {"7+3", "0+6", "11+2", "", "14+5"};
     QTest::newRow("empty text") << "" << QStringList {"cat", "dog"} << QStringList {"", ""};
     QTest::newRow("no keywords") << "cat" << QStringList {} << QStringList {};
+    QTest::newRow("letters beyond 16 bits join words")
+        << QStringLiteral("a cat\U0001D400 ran, \U0001E900moon moon \U000104B0 sun\U0001D7CF sun")
+        << QStringList {"cat", "ran", "moon", "sun", QStringLiteral("\U000104B0")}
+        << QStringList {"", "8+3", "20+4", "34+3", "25+2"};
+    QTest::newRow("accented keywords in any case")
+        << QStringLiteral("\u00c9TOILE, \u00e9toile et \u00c9toile.")
+        << QStringList {QStringLiteral("\u00e9toile"), QStringLiteral("\u00c9TOILE")}
+        << QStringList {"0+6 8+6 18+6", "0+6 8+6 18+6"};
 }
 
 void TestKeywordMatcher::matcherAgreesOnExamples()
@@ -242,6 +276,13 @@ void TestKeywordMatcher::generatedTextsAgree()
         QStringLiteral("\U0001F319moon"),
         QStringLiteral("\U00010400"),
         QStringLiteral("\U00010428"),
+        QStringLiteral("cat\U0001D400"),
+        QStringLiteral("\U0001D400"),
+        QStringLiteral("\U0001E900"),
+        QStringLiteral("\U0001E922"),
+        QStringLiteral("\U000104B0sun"),
+        QStringLiteral("\U0001D7CF"),
+        QStringLiteral("\U0001F319"),
     };
     const QStringList separators = {" ",
                                     " ",
@@ -323,6 +364,47 @@ void TestKeywordMatcher::foldingKeepsLength()
     QCOMPARE(folded.size(), text.size());
     QCOMPARE(folded.left(6), QStringLiteral("straße"));
     QCOMPARE(folded.mid(16, 2), QStringLiteral("\U00010428"));
+}
+
+// The key the keyword editor and the import compare keywords by: equal keys exactly
+// where the matcher finds the one keyword wherever it finds the other.
+void TestKeywordMatcher::keywordKeys_data()
+{
+    QTest::addColumn<QString>("a");
+    QTest::addColumn<QString>("b");
+    QTest::addColumn<bool>("same");
+    QTest::newRow("ASCII case") << "Moon"
+                                << "MOON" << true;
+    QTest::newRow("accented capitals")
+        << QStringLiteral("\u00e9toile") << QStringLiteral("\u00c9TOILE") << true;
+    QTest::newRow("Danish") << QStringLiteral("\u00c6r\u00f8") << QStringLiteral("\u00e6R\u00d8")
+                            << true;
+    QTest::newRow("Greek final sigma") << QStringLiteral("\u039f\u0394\u039f\u03a3")
+                                       << QStringLiteral("\u03bf\u03b4\u03bf\u03c2") << true;
+    QTest::newRow("Cyrillic") << QStringLiteral("\u041b\u0443\u043d\u0430")
+                              << QStringLiteral("\u043b\u0423\u041d\u0410") << true;
+    QTest::newRow("Deseret, beyond 16 bits")
+        << QStringLiteral("\U00010400") << QStringLiteral("\U00010428") << true;
+    QTest::newRow("Adlam, beyond 16 bits")
+        << QStringLiteral("\U0001E900") << QStringLiteral("\U0001E922") << true;
+    QTest::newRow("Kelvin sign") << QStringLiteral("\u212a") << "k" << true;
+    QTest::newRow("accent differs") << QStringLiteral("\u00e9toile") << "etoile" << false;
+    QTest::newRow("sharp s is no ss") << QStringLiteral("stra\u00dfe") << "STRASSE" << false;
+    QTest::newRow("blank differs") << "cat"
+                                   << "cat " << false;
+}
+
+void TestKeywordMatcher::keywordKeys()
+{
+    QFETCH(QString, a);
+    QFETCH(QString, b);
+    QFETCH(bool, same);
+    QCOMPARE(keywordKey(a) == keywordKey(b), same);
+    const QString text = QStringLiteral("(") + b + QStringLiteral(") ") + a;
+    const KeywordMatcher matcher({a, b});
+    const auto found = matcher.find(text);
+    QCOMPARE(found[0] == found[1], same);
+    QCOMPARE(keywordOccurrences(text, a) == keywordOccurrences(text, b), same);
 }
 
 QTEST_GUILESS_MAIN(TestKeywordMatcher)

@@ -35,10 +35,15 @@ private slots:
     void fieldNamesIgnoreCase();
 
     void marksWhatTheLibraryHas();
+    void everyLetterIgnoresCase_data();
+    void everyLetterIgnoresCase();
     void importOptions_data();
     void importOptions();
     void duplicateInFileWithAppend();
+    void accentedKeywordsImport_data();
+    void accentedKeywordsImport();
     void libraryHoldingAKeywordTwice();
+    void libraryHoldingAnAccentedKeywordTwice();
     void appendToEmptyDescription();
     void untickedRowsAreNotWritten();
     void progressFollowsEveryRow();
@@ -47,6 +52,7 @@ private slots:
     void libraryRecordsetSeesTheImport();
 
     void editorChanges();
+    void editorComparesEveryLetter();
     void validation_data();
     void validation();
 
@@ -274,6 +280,38 @@ void TestKeywordUpdate::marksWhatTheLibraryHas()
     QVERIFY(!empty.has(QStringLiteral("cat")));
 }
 
+void TestKeywordUpdate::everyLetterIgnoresCase_data()
+{
+    QTest::addColumn<QString>("keyword");
+    QTest::addColumn<bool>("has");
+    QTest::newRow("accented capitals") << QStringLiteral("\u00c9TOILE") << true;
+    QTest::newRow("accented capital first") << QStringLiteral("\u00c9toile") << true;
+    QTest::newRow("accent missing") << "etoile" << false;
+    QTest::newRow("Danish") << QStringLiteral("\u00e6R\u00d8") << true;
+    QTest::newRow("Greek small") << QStringLiteral("\u03bf\u03b4\u03bf\u03c2") << true;
+    QTest::newRow("Cyrillic capitals") << QStringLiteral("\u041b\u0423\u041d\u0410") << true;
+    QTest::newRow("capital sharp s") << QStringLiteral("STRA\u1e9eE") << true;
+    QTest::newRow("ss is no sharp s") << "STRASSE" << false;
+    QTest::newRow("Deseret capital") << QStringLiteral("\U00010400") << true;
+}
+
+// The library's keywords are compared with letter case ignored for every letter, not
+// only A to Z.
+void TestKeywordUpdate::everyLetterIgnoresCase()
+{
+    QFETCH(QString, keyword);
+    QFETCH(bool, has);
+    keywordfixture::makeLibrary(m_library,
+                                {{QStringLiteral("\u00e9toile"), "Star."},
+                                 {QStringLiteral("\u00c6r\u00f8"), "Island."},
+                                 {QStringLiteral("\u039f\u0394\u039f\u03a3"), "Road."},
+                                 {QStringLiteral("\u043b\u0443\u043d\u0430"), "Moon."},
+                                 {QStringLiteral("stra\u00dfe"), "Street."},
+                                 {QStringLiteral("\U00010428"), "Letter."}});
+    LibraryUpdater updater(data::KeywordRecordset());
+    QCOMPARE(updater.has(keyword), has);
+}
+
 void TestKeywordUpdate::importOptions_data()
 {
     QTest::addColumn<ExistingKeyword>("option");
@@ -323,6 +361,48 @@ void TestKeywordUpdate::duplicateInFileWithAppend()
     QCOMPARE(libraryLines(m_library), (QStringList {"moon=M.", "sun=first ; second"}));
 }
 
+void TestKeywordUpdate::accentedKeywordsImport_data()
+{
+    QTest::addColumn<ExistingKeyword>("option");
+    QTest::addColumn<QStringList>("library");
+    QTest::newRow("overwrite") << ExistingKeyword::Overwrite
+                               << QStringList {QStringLiteral("\u00e9toile=new star"),
+                                               QStringLiteral("\u00c6r\u00f8=second island"),
+                                               QStringLiteral("\u00e9t\u00e9=second summer")};
+    QTest::newRow("keep") << ExistingKeyword::Keep
+                          << QStringList {QStringLiteral("\u00e9toile=old star"),
+                                          QStringLiteral("\u00c6r\u00f8=old island"),
+                                          QStringLiteral("\u00e9t\u00e9=first summer")};
+    QTest::newRow("append") << ExistingKeyword::Append
+                            << QStringList {
+                                   QStringLiteral("\u00e9toile=old star ; new star"),
+                                   QStringLiteral("\u00c6r\u00f8=old island ; first island ; "
+                                                  "second island"),
+                                   QStringLiteral("\u00e9t\u00e9=first summer ; second summer")};
+}
+
+// A keyword the library has in another case, or that the file repeats in another case,
+// is the same keyword for every letter: never added beside it.
+void TestKeywordUpdate::accentedKeywordsImport()
+{
+    QFETCH(ExistingKeyword, option);
+    QFETCH(QStringList, library);
+    keywordfixture::makeLibrary(m_library,
+                                {{QStringLiteral("\u00e9toile"), "old star"},
+                                 {QStringLiteral("\u00c6r\u00f8"), "old island"}});
+    LibraryUpdater updater(data::KeywordRecordset());
+    const ImportResult result
+        = updater.import(rows({{QStringLiteral("\u00c9TOILE"), "new star"},
+                               {QStringLiteral("\u00e6r\u00f8"), "first island"},
+                               {QStringLiteral("\u00e9t\u00e9"), "first summer"},
+                               {QStringLiteral("\u00c9T\u00c9"), "second summer"},
+                               {QStringLiteral("\u00c6R\u00d8"), "second island"}}),
+                         option);
+    QVERIFY(!result.failed);
+    QCOMPARE(result.imported, 5);
+    QCOMPARE(libraryLines(m_library), library);
+}
+
 void TestKeywordUpdate::libraryHoldingAKeywordTwice()
 {
     keywordfixture::makeLibrary(m_library, {{"star", "one"}, {"moon", "M."}, {"Star", "two"}});
@@ -331,6 +411,21 @@ void TestKeywordUpdate::libraryHoldingAKeywordTwice()
     QCOMPARE(libraryLines(m_library), (QStringList {"star=new", "moon=M.", "Star=two"}));
     updater.import(rows({{"star", "more"}}), ExistingKeyword::Append);
     QCOMPARE(libraryLines(m_library), (QStringList {"star=new ; more", "moon=M.", "Star=two"}));
+}
+
+// Written before the library compared every letter: the import changes the first
+// record, the one with the lowest Id.
+void TestKeywordUpdate::libraryHoldingAnAccentedKeywordTwice()
+{
+    keywordfixture::makeLibrary(m_library,
+                                {{QStringLiteral("\u00e9toile"), "one"},
+                                 {"moon", "M."},
+                                 {QStringLiteral("\u00c9TOILE"), "two"}});
+    LibraryUpdater updater(data::KeywordRecordset());
+    updater.import(rows({{QStringLiteral("\u00c9toile"), "new"}}), ExistingKeyword::Overwrite);
+    QCOMPARE(libraryLines(m_library),
+             (QStringList {QStringLiteral("\u00e9toile=new"), "moon=M.",
+                           QStringLiteral("\u00c9TOILE=two")}));
 }
 
 void TestKeywordUpdate::appendToEmptyDescription()
@@ -450,6 +545,33 @@ void TestKeywordUpdate::editorChanges()
     QCOMPARE(rs->RecordCount(), 4);
     QCOMPARE(libraryLines(m_library),
              (QStringList {"Moon=Changed.", "Star=one", "star=two", "don't=D."}));
+}
+
+void TestKeywordUpdate::editorComparesEveryLetter()
+{
+    keywordfixture::makeLibrary(m_library,
+                                {{QStringLiteral("\u00e9toile"), "Star."},
+                                 {QStringLiteral("\u00c6r\u00f8"), "Island."},
+                                 {QStringLiteral("\u039f\u0394\u039f\u03a3"), "Road."},
+                                 {"moon", "Moon."},
+                                 {QStringLiteral("\u00c9TOILE"), "Star again."}});
+    data::ConnectionHandle connection = keywordfixture::open(m_library);
+    data::RecordsetHandle rs;
+    data::QueryInterpretation(rs, connection, data::kSelectKeywords);
+    KeywordEditing editing(*rs);
+
+    QCOMPARE(editing.idsOf(QStringLiteral("\u00c9toile")), (std::vector<qint64> {1, 5}));
+    QCOMPARE(editing.idsOf(QStringLiteral("\u00e6R\u00d8")), (std::vector<qint64> {2}));
+    QCOMPARE(editing.idsOf(QStringLiteral("\u03bf\u03b4\u03bf\u03c2")), (std::vector<qint64> {3}));
+    QVERIFY(editing.idsOf(QStringLiteral("etoile")).empty());
+    QCOMPARE(rs->filter(), QString());
+    QCOMPARE(rs->RecordCount(), 5);
+
+    QVERIFY(!editing.mayStore(QStringLiteral("\u00c6R\u00d8"), 0));
+    QVERIFY(!editing.mayStore(QStringLiteral("\u00e6r\u00f8"), 4));
+    QVERIFY(editing.mayStore(QStringLiteral("\u00c6R\u00d8"), 2));
+    QVERIFY(editing.mayStore(QStringLiteral("\u00c9TOILE"), 5));
+    QVERIFY(editing.mayStore(QStringLiteral("etoile"), 0));
 }
 
 void TestKeywordUpdate::validation_data()

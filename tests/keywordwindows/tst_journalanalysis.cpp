@@ -20,6 +20,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -59,6 +60,7 @@ private slots:
     void toolsAreOffered();
     void analysis_data();
     void analysis();
+    void analysisInTheUsersLanguage();
     void analysingTwice();
     void newEntryStartsWithoutAnalysis_data();
     void newEntryStartsWithoutAnalysis();
@@ -188,6 +190,29 @@ void TestJournalAnalysis::analysis()
     QCOMPARE(textBox()->toPlainText(), text);
     QVERIFY(!QApplication::overrideCursor());
     QVERIFY(fake->shown.isEmpty());
+}
+
+// Listed in the user's locale order; a keyword in another case of any letter is found
+// as itself.
+void TestJournalAnalysis::analysisInTheUsersLanguage()
+{
+    keywordfixture::makeLibrary(library,
+                                {{QStringLiteral("z\u00e8bre"), "Z."},
+                                 {QStringLiteral("\u00e9toile"), "E."},
+                                 {"Eau", "W."},
+                                 {"fleur", "F."}});
+    data::ResetProgramRecordsets();
+    const QString text = QStringLiteral("Une \u00c9TOILE sur l'eau, un Z\u00c8BRE, une fleur.");
+    writeNew(text);
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
+    button("cmdAnalyze")->click();
+    QLocale::setDefault(before);
+    QCOMPARE(listed(),
+             (QStringList {"Eau=W.", QStringLiteral("\u00e9toile=E."), "fleur=F.",
+                           QStringLiteral("z\u00e8bre=Z.")}));
+    QCOMPARE(show(keywords::markedRanges(textBox()->document())),
+             QStringLiteral("4+6 17+3 25+5 36+5"));
 }
 
 void TestJournalAnalysis::analysingTwice()

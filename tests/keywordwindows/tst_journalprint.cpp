@@ -18,6 +18,7 @@
 #include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -57,8 +58,13 @@ private slots:
     void printoutHoldsMarksAndList();
     void printoutWithoutAnalysis();
     void failingPrinterIsReported();
+    void printingShowsProgress();
+    void longMeaningPrintsWhole();
+    void cancellingStopsPrinting();
 
 private:
+    // The entry "~1" shown and analysed, "moon" meaning length letters without a space.
+    QString showLongMeaning(int length);
     QPushButton *button(const char *name) const
     {
         return m_window->findChild<QPushButton *>(QString::fromLatin1(name));
@@ -187,6 +193,65 @@ void TestJournalPrint::failingPrinterIsReported()
     QCOMPARE(fake->shown[0].caption, QStringLiteral("Lune Dream"));
     QCOMPARE(fake->shown[0].text, QStringLiteral("The file \"%1\" could not be written.").arg(pdf));
     QVERIFY(!QFile::exists(pdf));
+}
+
+void TestJournalPrint::printingShowsProgress()
+{
+    showEntry(QStringLiteral("~1"));
+    button("cmdAnalyze")->click();
+    printTo(dir->filePath(QStringLiteral("entry.pdf")));
+    button("cmdPrint")->click();
+    QVERIFY(fake->shown.isEmpty());
+    QCOMPARE(fake->progressTexts, QStringList {"Printing..."});
+    QCOMPARE(fake->progressWindowsOpen, 0);
+    // From nothing to everything, a step a page: the printout holds 143 characters.
+    QCOMPARE(fake->progressSteps, (QStringList {"0/143", "143/143"}));
+}
+
+QString TestJournalPrint::showLongMeaning(int length)
+{
+    QString meaning(length, Qt::Uninitialized);
+    for (int i = 0; i < length; ++i)
+        meaning[i] = QChar(u'a' + i % 26);
+    keywordfixture::makeLibrary(dir->filePath(data::kKeywordsFile), {{"moon", meaning}});
+    data::ResetProgramRecordsets();
+    showEntry(QStringLiteral("~1"));
+    button("cmdAnalyze")->click();
+    return meaning;
+}
+
+// A meaning of 300,000 letters without a space wraps to the page and is printed whole,
+// page after page.
+void TestJournalPrint::longMeaningPrintsWhole()
+{
+    const QString meaning = showLongMeaning(300000);
+    const QString pdf = dir->filePath(QStringLiteral("long.pdf"));
+    printTo(pdf);
+    button("cmdPrint")->click();
+    QVERIFY(fake->shown.isEmpty());
+    QString text = pdfText(pdf);
+    QVERIFY2(text.contains(QStringLiteral("Keywords found moon")), qPrintable(text.left(500)));
+    // The page numbers stand between the pages' text.
+    text.remove(QRegularExpression(QStringLiteral("[0-9 ]")));
+    QVERIFY(text.contains(meaning));
+    // Some 50 pages, a step each, the last one the whole printout.
+    QVERIFY2(fake->progressSteps.size() > 30, qPrintable(fake->progressSteps.join(' ')));
+    const QStringList last = fake->progressSteps.last().split(QLatin1Char('/'));
+    QCOMPARE(last[0], last[1]);
+}
+
+void TestJournalPrint::cancellingStopsPrinting()
+{
+    showLongMeaning(300000);
+    const QString pdf = dir->filePath(QStringLiteral("cancelled.pdf"));
+    printTo(pdf);
+    fake->cancelAtStep = 3;
+    button("cmdPrint")->click();
+    // Nothing to report, nothing left of the file, no window left open.
+    QVERIFY(fake->shown.isEmpty());
+    QCOMPARE(fake->progressSteps.size(), 3);
+    QVERIFY(!QFile::exists(pdf));
+    QCOMPARE(fake->progressWindowsOpen, 0);
 }
 
 QTEST_MAIN(TestJournalPrint)

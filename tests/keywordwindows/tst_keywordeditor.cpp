@@ -2,6 +2,7 @@
 // picking a row, the two checks, adding, changing and deleting keywords, keywords that
 // already exist, and a library that cannot be read.
 
+#include "keywords/descriptionbox.h"
 #include "keywords/keywordeditor.h"
 #include "keywords/keywordlibrary.h"
 
@@ -14,6 +15,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
@@ -34,6 +36,7 @@ private slots:
 
     void controlsAndCaptions();
     void listShowsTheLibrary();
+    void listInTheUsersLanguage();
     void emptyLibrary();
     void loadingTwiceRebuilds();
     void clickCopiesTheRow();
@@ -44,6 +47,9 @@ private slots:
     void updatesThePickedKeyword();
     void duplicatesAreRefused_data();
     void duplicatesAreRefused();
+    void everyLetterIgnoresCase_data();
+    void everyLetterIgnoresCase();
+    void longDescriptionShownWhole();
     void deleteAsksFirst();
     void deleteSelectsTheNextRow();
     void keywordGoneMeanwhile();
@@ -60,9 +66,9 @@ private:
     {
         return m_editor->findChild<QLineEdit *>(QStringLiteral("txtKeyword"));
     }
-    QPlainTextEdit *descriptionBox() const
+    DescriptionBox *descriptionBox() const
     {
-        return m_editor->findChild<QPlainTextEdit *>(QStringLiteral("txtKeywordDesc"));
+        return m_editor->findChild<DescriptionBox *>(QStringLiteral("txtKeywordDesc"));
     }
     QPushButton *button(const char *name) const
     {
@@ -177,6 +183,27 @@ void TestKeywordEditor::listShowsTheLibrary()
     QVERIFY(keywordBox()->text().isEmpty());
     QCOMPARE(m_editor->pickedId(), qint64(0));
     QVERIFY(!button("cmdDelete")->isEnabled());
+}
+
+// Sorted as the user's language sorts, not as the store does (A to Z before other
+// letters).
+void TestKeywordEditor::listInTheUsersLanguage()
+{
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
+    keywordfixture::makeLibrary(library,
+                                {{QStringLiteral("z\u00e8bre"), "Z."},
+                                 {QStringLiteral("\u00e9toile"), "E."},
+                                 {"Eau", "W."},
+                                 {"Zoo", "Z2."},
+                                 {QStringLiteral("\u00eele"), "I."},
+                                 {"fleur", "F."}});
+    open();
+    QLocale::setDefault(before);
+    QCOMPARE(rows(),
+             (QStringList {"Eau|W.|3", QStringLiteral("\u00e9toile|E.|2"), "fleur|F.|6",
+                           QStringLiteral("\u00eele|I.|5"), QStringLiteral("z\u00e8bre|Z.|1"),
+                           "Zoo|Z2.|4"}));
 }
 
 void TestKeywordEditor::emptyLibrary()
@@ -335,6 +362,79 @@ void TestKeywordEditor::duplicatesAreRefused()
     QCOMPARE(QApplication::focusWidget(), keywordBox());
     QCOMPARE(libraryLines(library), before);
     QCOMPARE(keywordBox()->text(), keyword); // what was typed stays
+}
+
+void TestKeywordEditor::everyLetterIgnoresCase_data()
+{
+    QTest::addColumn<QString>("pick"); // empty: a new keyword
+    QTest::addColumn<QString>("keyword");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("new, accented capitals") << "" << QStringLiteral("\u00c9TOILE") << true;
+    QTest::newRow("new, Danish") << "" << QStringLiteral("\u00e6R\u00d8") << true;
+    QTest::newRow("new, Greek") << "" << QStringLiteral("\u03bf\u03b4\u03bf\u03c2") << true;
+    QTest::newRow("new, without the accent") << ""
+                                             << "etoile" << false;
+    QTest::newRow("renamed onto another")
+        << QStringLiteral("\u00c6r\u00f8") << QStringLiteral("\u00c9toile") << true;
+    QTest::newRow("own keyword in another case")
+        << QStringLiteral("\u00e9toile") << QStringLiteral("\u00c9TOILE") << false;
+}
+
+// One keyword in any case of any letter, as the analysis finds it.
+void TestKeywordEditor::everyLetterIgnoresCase()
+{
+    QFETCH(QString, pick);
+    QFETCH(QString, keyword);
+    QFETCH(bool, refused);
+    keywordfixture::makeLibrary(library,
+                                {{QStringLiteral("\u00e9toile"), "Star."},
+                                 {QStringLiteral("\u00c6r\u00f8"), "Island."},
+                                 {QStringLiteral("\u039f\u0394\u039f\u03a3"), "Road."}});
+    open();
+    if (pick.isEmpty()) {
+        button("cmdNew")->click();
+    } else {
+        const auto found = list()->findItems(pick, Qt::MatchExactly, 0);
+        QCOMPARE(found.size(), 1);
+        clickRow(list()->indexOfTopLevelItem(found.first()));
+    }
+    const QStringList before = libraryLines(library);
+    type(keyword, QStringLiteral("Another meaning."));
+    button("cmdSave")->click();
+    if (refused) {
+        QCOMPARE(fake->shown.size(), 1);
+        QCOMPARE(fake->shown[0].text, keywords::duplicateKeywordMessage(keyword));
+        QCOMPARE(libraryLines(library), before);
+    } else {
+        QVERIFY(fake->shown.isEmpty());
+        QVERIFY(libraryLines(library).contains(keyword + QStringLiteral("=Another meaning.")));
+    }
+}
+
+// A description of one line of 1 MB without a space (as update files bring them) is
+// shown whole, and saved back unchanged.
+void TestKeywordEditor::longDescriptionShownWhole()
+{
+    QString line(1 << 20, Qt::Uninitialized);
+    for (int i = 0; i < line.size(); ++i)
+        line[i] = QChar(u'a' + i % 26);
+    const QString description = QStringLiteral("First line.\n") + line + QStringLiteral("\nEnd.");
+    keywordfixture::makeLibrary(library, {{"apple", "Health."}, {"long", description}});
+    open();
+    clickRow(1);
+    QCOMPARE(keywordBox()->text(), QStringLiteral("long"));
+    QCOMPARE(descriptionBox()->description().size(), description.size());
+    QVERIFY(descriptionBox()->description() == description);
+    // Only the beginning in the list.
+    QCOMPARE(list()->topLevelItem(1)->text(1).size(), 1001);
+    QVERIFY(list()->topLevelItem(1)->text(1).endsWith(QChar(0x2026)));
+
+    button("cmdSave")->click();
+    QVERIFY(fake->shown.isEmpty());
+    const auto saved = keywordfixture::readLibrary(library);
+    QCOMPARE(saved.size(), std::size_t(2));
+    QVERIFY(saved[1].description == description);
+    QVERIFY(descriptionBox()->description() == description);
 }
 
 void TestKeywordEditor::deleteAsksFirst()

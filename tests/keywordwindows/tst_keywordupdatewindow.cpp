@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLocale>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -58,6 +59,8 @@ private slots:
     void controlsAndTabOrder();
     void listsNewKeywordsFirst();
     void everyKeywordKnown();
+    void everyLetterIgnoresCase();
+    void longDescriptionImportedWhole();
     void emptyLibraryTicksEverything();
     void quotedPath();
     void refusedFile();
@@ -220,6 +223,52 @@ void TestKeywordUpdateWindow::everyKeywordKnown()
     QCOMPARE(fake->shown[0].text, QStringLiteral("Dream Meanings Updated Successfully."));
     QCOMPARE(fake->shown[0].icon, MsgIcon::Information);
     QCOMPARE(libraryLines(library), (QStringList {"moon=Old moon.", "mother's house=Old house."}));
+}
+
+// A keyword the library has in another case of any letter is known; each group is in
+// the user's locale order, not the store's (A to Z before other letters).
+void TestKeywordUpdateWindow::everyLetterIgnoresCase()
+{
+    keywordfixture::makeLibrary(library, {{QStringLiteral("\u00e9toile"), "Old star."}});
+    keywordfixture::makeUpdateFile(update,
+                                   {{QStringLiteral("z\u00e8bre"), "Z."},
+                                    {QStringLiteral("\u00c9TOILE"), "New star."},
+                                    {QStringLiteral("\u00eele"), "I."},
+                                    {"Eau", "W."}});
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
+    make(update);
+    const bool processed = m_window->ProcessUpdateData();
+    QLocale::setDefault(before);
+    QVERIFY(processed);
+    QCOMPARE(rows(),
+             (QStringList {"[x] 0 Eau|W.", QStringLiteral("[x] 0 \u00eele|I."),
+                           QStringLiteral("[x] 0 z\u00e8bre|Z."),
+                           QStringLiteral("[ ] 1 \u00c9TOILE|New star.")}));
+    child<QRadioButton>(QStringLiteral("optOption_2"))->setChecked(true);
+    button("cmdCkeckAll")->click();
+    button("cmdImport")->click();
+    QCOMPARE(libraryLines(library),
+             (QStringList {QStringLiteral("\u00e9toile=Old star. ; New star."), "Eau=W.",
+                           QStringLiteral("\u00eele=I."), QStringLiteral("z\u00e8bre=Z.")}));
+}
+
+// The list shows a long description's beginning; the import writes it whole.
+void TestKeywordUpdateWindow::longDescriptionImportedWhole()
+{
+    QString line(300000, Qt::Uninitialized);
+    for (int i = 0; i < line.size(); ++i)
+        line[i] = QChar(u'a' + i % 26);
+    keywordfixture::makeUpdateFile(update, {{"long", line}, {"moon", "New moon."}});
+    make(update);
+    QVERIFY(m_window->ProcessUpdateData());
+    QCOMPARE(list()->topLevelItem(0)->text(0), QStringLiteral("long"));
+    QCOMPARE(list()->topLevelItem(0)->text(1), line.left(1000) + QChar(0x2026));
+    button("cmdImport")->click();
+    const auto written = keywordfixture::readLibrary(library);
+    QCOMPARE(written.size(), std::size_t(3));
+    QCOMPARE(written[2].keyword, QStringLiteral("long"));
+    QVERIFY(written[2].description == line);
 }
 
 void TestKeywordUpdateWindow::emptyLibraryTicksEverything()

@@ -63,6 +63,35 @@ bool FakePlatform::printerDialog(QWidget *, PrinterDialog &dialog)
     return confirmed;
 }
 
+namespace {
+
+class FakeProgress : public ProgressWindow
+{
+public:
+    explicit FakeProgress(FakePlatform &fake) : m_fake(fake) { ++m_fake.progressWindowsOpen; }
+    ~FakeProgress() override { --m_fake.progressWindowsOpen; }
+
+    bool advance(int done, int total) override
+    {
+        m_fake.progressSteps << QStringLiteral("%1/%2").arg(done).arg(total);
+        if (m_fake.cancelAtStep > 0 && m_fake.progressSteps.size() >= m_fake.cancelAtStep)
+            m_cancelled = true;
+        return !m_cancelled;
+    }
+
+private:
+    FakePlatform &m_fake;
+    bool m_cancelled = false;
+};
+
+} // namespace
+
+std::unique_ptr<ProgressWindow> FakePlatform::progressWindow(QWidget *, const QString &text)
+{
+    progressTexts.append(text);
+    return std::make_unique<FakeProgress>(*this);
+}
+
 FakePlatform *FakePlatform::install()
 {
     auto fake = std::make_unique<FakePlatform>();

@@ -43,6 +43,7 @@ public:
     QString saveFileName(QWidget *, const QString &, const QString &suggested,
                          const QString &filter) override;
     bool printerDialog(QWidget *, PrinterDialog &dialog) override;
+    std::unique_ptr<ProgressWindow> progressWindow(QWidget *, const QString &text) override;
 
     // Installs a fresh fake as the program's platform and returns it.
     static FakePlatform *install();
@@ -79,6 +80,14 @@ public:
     QList<PrinterRequest> printerRequests;
     std::deque<bool> printerAnswers;
     std::function<void(QPrinter *)> onPrinterDialog;
+
+    // Progress windows: what each said, every step any reported ("done/total"), how many
+    // are open, and the step (counted over all windows from 1) at which the user
+    // cancels (0: never).
+    QStringList progressTexts;
+    QStringList progressSteps;
+    int progressWindowsOpen = 0;
+    int cancelAtStep = 0;
 };
 
 } // namespace lune
