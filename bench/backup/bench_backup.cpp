@@ -79,6 +79,16 @@ void BM_CheckBackup(benchmark::State &state)
 }
 BENCHMARK(BM_CheckBackup)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The stores a restore replaces, as the bench made them, and nothing else in folder.
+void freshStores(const QTemporaryDir &folder, const journal::StorePaths &stores)
+{
+    const QDir dir(folder.path());
+    for (const QString &name : dir.entryList(QDir::Files | QDir::Hidden))
+        QFile::remove(dir.filePath(name));
+    QFile::copy(benchStores().journal, stores.journal);
+    QFile::copy(benchStores().keywords, stores.keywords);
+}
+
 // What Restore Journal runs: the backup's copies written and checked (before the
 // question), then the previous stores kept and the copies put in place.
 void BM_Restore(benchmark::State &state)
@@ -89,11 +99,7 @@ void BM_Restore(benchmark::State &state)
                                       folder.filePath(data::kKeywordsFile)};
     for (auto _ : state) {
         state.PauseTiming();
-        const QDir dir(folder.path());
-        for (const QString &name : dir.entryList(QDir::Files | QDir::Hidden))
-            QFile::remove(dir.filePath(name));
-        QFile::copy(benchStores().journal, stores.journal);
-        QFile::copy(benchStores().keywords, stores.keywords);
+        freshStores(folder, stores);
         state.ResumeTiming();
         journal::restoreBackup(backup, stores, QDate(2026, 12, 12));
     }
@@ -120,11 +126,7 @@ void BM_RestoreByFileCopy(benchmark::State &state)
         = {{journalCopy, data::StoreKind::Journal}, {keywordsCopy, data::StoreKind::Keywords}};
     for (auto _ : state) {
         state.PauseTiming();
-        const QDir dir(folder.path());
-        for (const QString &name : dir.entryList(QDir::Files | QDir::Hidden))
-            QFile::remove(dir.filePath(name));
-        QFile::copy(benchStores().journal, stores.journal);
-        QFile::copy(benchStores().keywords, stores.keywords);
+        freshStores(folder, stores);
         state.ResumeTiming();
         for (const auto &[source, kind] : parts) {
             const QString store
