@@ -206,8 +206,8 @@ std::shared_ptr<Connection> openForeignStore(const QString &path, const QString 
     defend(store.db);
     try {
         applyStoreKey(store.db, password);
-        for (const char *pragma : {"PRAGMA trusted_schema = OFF", "PRAGMA cell_size_check = ON",
-                                   "PRAGMA mmap_size = 0", "PRAGMA query_only = 1"})
+        for (const char *pragma :
+             {"PRAGMA cell_size_check = ON", "PRAGMA mmap_size = 0", "PRAGMA query_only = 1"})
             execute(store.db, QString::fromLatin1(pragma));
         // The first read: a wrong key or a file that is not a store shows here.
         Statement first(store.db, QStringLiteral("SELECT count(*) FROM sqlite_master"));
@@ -270,6 +270,15 @@ bool wholeNumber(sqlite3_stmt *row, int column, QVariant *out)
 
 namespace {
 
+// kind's columns, quoted, in the order the program reads them.
+QString quotedColumns(StoreKind kind)
+{
+    QStringList quoted;
+    for (const QString &column : expectedColumns(kind))
+        quoted << QLatin1Char('"') + column + QLatin1Char('"');
+    return quoted.join(QLatin1Char(','));
+}
+
 // Reads kind's rows from foreign by named columns and binds each, converted, to write
 // (nothing is written without one: the rows are only checked). Throws
 // ForeignStoreError.
@@ -277,12 +286,9 @@ void copyRows(Connection &foreign, StoreKind kind, sqlite3_stmt *write)
 {
     const QString table = expectedTable(kind);
     const QStringList columns = expectedColumns(kind);
-    QStringList quoted;
     std::vector<bool> numbers;
-    for (const QString &column : columns) {
-        quoted << QLatin1Char('"') + column + QLatin1Char('"');
+    for (const QString &column : columns)
         numbers.push_back(isNumberColumn(column));
-    }
     const auto valuesError = [&](qint64 row, const QString &what, const QString &column) {
         return ForeignStoreError(Problem::Values,
                                  QStringLiteral("Row %1 of its %2 holds %3 in the field %4.")
@@ -291,9 +297,8 @@ void copyRows(Connection &foreign, StoreKind kind, sqlite3_stmt *write)
                                  foreign.path());
     };
     try {
-        Statement read(
-            foreign.handle(),
-            QStringLiteral("SELECT %1 FROM \"%2\"").arg(quoted.join(QLatin1Char(',')), table));
+        Statement read(foreign.handle(),
+                       QStringLiteral("SELECT %1 FROM \"%2\"").arg(quotedColumns(kind), table));
         sqlite3_stmt *row = read.handle();
         qint64 rowNumber = 0;
         while (read.step()) {
@@ -369,13 +374,9 @@ void copyForeignStore(Connection &foreign, StoreKind kind, const QString &target
     if (QFileInfo::exists(target))
         throw DbError(QStringLiteral("The copy's file already exists."), target);
     const QString table = expectedTable(kind);
-    const QStringList columns = expectedColumns(kind);
-    QStringList quoted;
     QStringList params;
-    for (int i = 0; i < columns.size(); ++i) {
-        quoted << QLatin1Char('"') + columns[i] + QLatin1Char('"');
-        params << QStringLiteral("?%1").arg(i + 1);
-    }
+    for (int i = 1; i <= int(expectedColumns(kind).size()); ++i)
+        params << QStringLiteral("?%1").arg(i);
     const QStringList schema = createStatements(kind);
     try {
         {
@@ -390,10 +391,9 @@ void copyForeignStore(Connection &foreign, StoreKind kind, const QString &target
             // them up to date row by row).
             execute(dest.db, schema.value(0));
             execute(dest.db, QStringLiteral("BEGIN"));
-            Statement write(
-                dest.db,
-                QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                    .arg(table, quoted.join(QLatin1Char(',')), params.join(QLatin1Char(','))));
+            Statement write(dest.db,
+                            QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                .arg(table, quotedColumns(kind), params.join(QLatin1Char(','))));
             copyRows(foreign, kind, write.handle());
             for (const QString &sql : schema.mid(1))
                 execute(dest.db, sql);

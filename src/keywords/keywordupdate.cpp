@@ -46,13 +46,8 @@ void copyFile(const QString &from, const QString &to)
     // a writer for good.
     QString why;
     const int fd = data::openRegularFile(from, &why);
-    if (fd < 0) {
-        const data::FileType type = data::fileType(from);
-        if (type != data::FileType::Regular && type != data::FileType::Missing)
-            throw UpdateFileError(
-                QStringLiteral("It is %1, not a file.").arg(data::fileTypeProblem(type)));
+    if (fd < 0)
         throw UpdateFileError(why);
-    }
     QFile source;
     if (!source.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
